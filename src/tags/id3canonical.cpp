@@ -437,6 +437,9 @@ QList<QByteArray> FieldIds(unsigned field)
     case kYear: return {"TYER", "TDRC"};
     case kTrack: return {"TRCK"};
     case kGenre: return {"TCON"};
+    case kAlbumArtist: return {"TPE2"};
+    case kDisc: return {"TPOS"};
+    case kComposer: return {"TCOM"};
     default: return {};
     }
 }
@@ -538,6 +541,9 @@ ShownFields ReadFields(TagView &view, const QByteArray &rawV1)
             f.year = FrameText(frames, "TYER");
         f.album = FrameText(frames, "TALB");
         f.track = FrameText(frames, "TRCK");
+        f.albumArtist = FrameText(frames, "TPE2");
+        f.disc = FrameText(frames, "TPOS");
+        f.composer = FrameText(frames, "TCOM");
         const int shown = ShownCommentIndex(*v2);
         if (shown >= 0)
             f.comment = FromTagLib(v2->frameList("COMM")[uint(shown)]->toString());

@@ -19,11 +19,11 @@
 #include <optional>
 
 // The reader's side of an ID3 tag and the frames the writer renders: TagLib parses a canonical tag (kept apart
-// from the song, in memory), the seven fields are read from it as every reader shows them, and new text and
+// from the song, in memory), the ten fields are read from it as every reader shows them, and new text and
 // comment frames are rendered for a given tag version.
 namespace id3 {
 
-// The seven fields a write may change, as bits.
+// The ten fields a write may change, as bits (the same bits as otheraudio::FieldBit).
 enum Field : unsigned {
     kTitle = 1u << 0,
     kArtist = 1u << 1,
@@ -32,9 +32,12 @@ enum Field : unsigned {
     kTrack = 1u << 4,
     kComment = 1u << 5,
     kGenre = 1u << 6,
-    kAllFields = (1u << 7) - 1,
+    kAlbumArtist = 1u << 7,
+    kDisc = 1u << 8,
+    kComposer = 1u << 9,
+    kAllFields = (1u << 10) - 1,
     // The front cover: a change of its own, not among the fields every new tag carries.
-    kCover = 1u << 7,
+    kCover = 1u << 10,
 };
 
 // TagLib reads tags from a File; we hand it a small in-memory file holding just the tags (no audio), so the
@@ -52,12 +55,13 @@ private:
     TagLib::MPEG::File m_file;
 };
 
-// The seven fields as a reader shows them. The ID3v2 tag wins; ID3v1 is read only when there is no ID3v2 tag.
+// The ten fields as a reader shows them. The ID3v2 tag wins; ID3v1 is read only when there is no ID3v2 tag.
 struct ShownFields
 {
     QString album, artist, comment, title, year, track;
     int genre = -1;
     QString genreText;   // a genre the table lacks, as the frame spells it ("J-Pop"); empty otherwise
+    QString albumArtist, disc, composer;   // ID3v1 has no place for these
 };
 
 QString FromTagLib(const TagLib::String &text);

@@ -26,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace otheraudio {
 
@@ -51,35 +52,45 @@ TagLib::String ToTagLib(const QString &text) { return TagLib::String(text.toStdS
 
 thread_local std::map<QByteArray, TagLib::ByteVectorStream *> t_inMemory;
 
-const char *const kXiphKeys[] = {"TITLE", "ARTIST", "ALBUM", "DATE", "TRACKNUMBER", "COMMENT", "GENRE"};
-const char *const kMp4Atoms[] = {"\251nam", "\251ART", "\251alb", "\251day", "trkn", "\251cmt", "\251gen"};
+// The keys of the ten fields, in FieldBit order: Vorbis comment names and MP4 atoms.
+const char *const kXiphKeys[kFieldCount] = {"TITLE", "ARTIST", "ALBUM", "DATE", "TRACKNUMBER", "COMMENT", "GENRE",
+                                            "ALBUMARTIST", "DISCNUMBER", "COMPOSER"};
+const char *const kMp4Atoms[kFieldCount] = {"\251nam", "\251ART", "\251alb", "\251day", "trkn", "\251cmt", "\251gen",
+                                            "aART", "disk", "\251wrt"};
+constexpr int kTrackIndex = 4;
+constexpr int kGenreIndex = 6;
+constexpr int kDiscIndex = 8;
+// Vorbis comments keep the total of a track or a disc in a field of its own, under one of two names.
+const char *const kTotalKeys[kFieldCount][2] = {{}, {}, {}, {}, {"TRACKTOTAL", "TOTALTRACKS"}, {}, {},
+                                                {}, {"DISCTOTAL", "TOTALDISCS"}, {}};
 
-QString ValueOf(const Fields &f, int index)
+bool IsNumberPair(int index) { return index == kTrackIndex || index == kDiscIndex; }
+
+const QString &ValueOf(const Fields &f, int index)
 {
-    const QString *values[] = {&f.title, &f.artist, &f.album, &f.year, &f.track, &f.comment, &f.genre};
+    const QString *values[kFieldCount] = {&f.title,   &f.artist,      &f.album, &f.year,    &f.track,
+                                          &f.comment, &f.genre,       &f.albumArtist, &f.disc, &f.composer};
     return *values[index];
 }
 
-// The seven fields of an open file, through TagLib's property names.
+QString &ValueOf(Fields &f, int index) { return const_cast<QString &>(ValueOf(std::as_const(f), index)); }
+
+// The ten fields of an open file, through TagLib's property names.
 Fields FieldsOf(TagLib::File &file)
 {
     const TagLib::PropertyMap map = file.properties();
     Fields fields;
-    fields.title = Joined(map, "TITLE");
-    fields.artist = Joined(map, "ARTIST");
-    fields.album = Joined(map, "ALBUM");
-    fields.year = Joined(map, "DATE");
-    fields.track = Joined(map, "TRACKNUMBER");
-    // Vorbis comments keep a track's total in a field of its own, under one of two names.
-    if (!fields.track.isEmpty() && !fields.track.contains(QLatin1Char('/'))) {
-        QString total = Joined(map, "TRACKTOTAL");
-        if (total.isEmpty())
-            total = Joined(map, "TOTALTRACKS");
-        if (!total.isEmpty())
-            fields.track += QLatin1Char('/') + total;
+    for (int i = 0; i < kFieldCount; ++i) {
+        QString &value = ValueOf(fields, i);
+        value = Joined(map, kXiphKeys[i]);
+        if (IsNumberPair(i) && !value.isEmpty() && !value.contains(QLatin1Char('/'))) {
+            QString total = Joined(map, kTotalKeys[i][0]);
+            if (total.isEmpty())
+                total = Joined(map, kTotalKeys[i][1]);
+            if (!total.isEmpty())
+                value += QLatin1Char('/') + total;
+        }
     }
-    fields.comment = Joined(map, "COMMENT");
-    fields.genre = Joined(map, "GENRE");
     return fields;
 }
 
@@ -109,7 +120,7 @@ QString PictureText(const TagLib::ByteVector &whole, int type)
         .arg(whole.size());
 }
 
-// Everything of a file's tags that a write of the seven fields and the front cover must leave alone: the other
+// Everything of a file's tags that a write of the ten fields and the front cover must leave alone: the other
 // fields and the pictures, as comparable text. With `coverChanged`, front covers are no part of it: FLAC, Vorbis
 // and Opus pictures of type 3, and the first MP4 image unless `mp4FirstKept` (a copy whose first image was removed
 // keeps the images behind it).
@@ -117,10 +128,13 @@ QStringList KeptData(TagLib::File &file, Format format, bool coverChanged = fals
 {
     QStringList kept;
     TagLib::PropertyMap map = file.properties();
-    for (const char *key : kXiphKeys)
-        map.erase(key);
-    map.erase("TRACKTOTAL");   // read as part of the track
-    map.erase("TOTALTRACKS");
+    for (int i = 0; i < kFieldCount; ++i) {
+        map.erase(kXiphKeys[i]);
+        if (IsNumberPair(i)) {
+            map.erase(kTotalKeys[i][0]);   // read as part of the track or disc
+            map.erase(kTotalKeys[i][1]);
+        }
+    }
     for (const auto &[key, values] : map) {
         QStringList texts;
         for (const TagLib::String &value : values)
@@ -256,7 +270,6 @@ std::unique_ptr<TagLib::File> OpenAs(const QByteArray &path, Format format)
     return nullptr;
 }
 
-// The keys of the seven fields, in FieldBit order: Vorbis comment names and MP4 atoms.
 TagLib::Ogg::XiphComment *XiphOf(TagLib::File &file, Format format)
 {
     switch (format) {
@@ -304,21 +317,21 @@ bool ReadFrontCover(const QByteArray &nativePath, Format format, Picture &cover,
 QString ApplyChanges(TagLib::File &file, Format format, const Fields &fields, unsigned changed,
                      const CoverChange &cover)
 {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < kFieldCount; ++i) {
         if (!(changed & (1u << i)))
             continue;
         const QString value = ValueOf(fields, i);
         if (TagLib::Ogg::XiphComment *xiph = XiphOf(file, format)) {
             xiph->removeFields(kXiphKeys[i]);
-            if (i == 4) {
-                // "3/12": the number in TRACKNUMBER, the total in TRACKTOTAL.
-                xiph->removeFields("TRACKTOTAL");
-                xiph->removeFields("TOTALTRACKS");
+            if (IsNumberPair(i)) {
+                // "3/12": the number in TRACKNUMBER, the total in TRACKTOTAL (DISCNUMBER, DISCTOTAL likewise).
+                xiph->removeFields(kTotalKeys[i][0]);
+                xiph->removeFields(kTotalKeys[i][1]);
                 const QString total = value.section(QLatin1Char('/'), 1, 1);
                 if (!value.isEmpty())
-                    xiph->addField("TRACKNUMBER", ToTagLib(value.section(QLatin1Char('/'), 0, 0)), true);
+                    xiph->addField(kXiphKeys[i], ToTagLib(value.section(QLatin1Char('/'), 0, 0)), true);
                 if (!total.isEmpty())
-                    xiph->addField("TRACKTOTAL", ToTagLib(total), true);
+                    xiph->addField(kTotalKeys[i][0], ToTagLib(total), true);
             } else if (!value.isEmpty()) {
                 xiph->addField(kXiphKeys[i], ToTagLib(value), true);
             }
@@ -326,14 +339,14 @@ QString ApplyChanges(TagLib::File &file, Format format, const Fields &fields, un
             TagLib::MP4::Tag *tag = static_cast<TagLib::MP4::File &>(file).tag();
             if (!tag)
                 return tr("the MP4 file has no place for tags");
-            if (i == 6)
+            if (i == kGenreIndex)
                 tag->removeItem("gnre");   // a numbered genre would hide the text one
             if (value.isEmpty()) {
                 tag->removeItem(kMp4Atoms[i]);
-            } else if (i == 4) {
+            } else if (IsNumberPair(i)) {
                 const int number = value.section(QLatin1Char('/'), 0, 0).trimmed().toInt();
                 const int total = value.section(QLatin1Char('/'), 1, 1).trimmed().toInt();
-                tag->setItem("trkn", TagLib::MP4::Item(number, total));
+                tag->setItem(kMp4Atoms[i], TagLib::MP4::Item(number, total));
             } else {
                 tag->setItem(kMp4Atoms[i], TagLib::StringList(ToTagLib(value)));
             }
@@ -412,10 +425,10 @@ QString CheckCopy(const QByteArray &original, const QByteArray &copy, Format for
     const Fields read = FieldsOf(*after);
     const Fields opened = FieldsOf(before);
     QString why;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < kFieldCount; ++i) {
         QString expected = (changed & (1u << i)) ? ValueOf(fields, i) : ValueOf(opened, i);
         QString got = ValueOf(read, i);
-        if (i == 4 && format == Format::Mp4 && (changed & kTrack)) {
+        if (IsNumberPair(i) && format == Format::Mp4 && (changed & (1u << i))) {
             expected = expected.section(QLatin1Char('/'), 0, 0).trimmed();
             got = got.section(QLatin1Char('/'), 0, 0).trimmed();
         }

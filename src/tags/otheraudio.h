@@ -7,8 +7,9 @@
 #include <QString>
 
 // FLAC, Ogg Vorbis, Ogg Opus and MP4 (M4A) audio: which of them a file is, judged by its bytes and never by its
-// name, and the seven fields of its tags, read through TagLib's property names (TITLE, ARTIST, ALBUM, DATE,
-// TRACKNUMBER, COMMENT, GENRE; MP4's ©nam, ©ART, ©alb, ©day, trkn, ©cmt and ©gen map to them).
+// name, and the ten fields of its tags, read through TagLib's property names (TITLE, ARTIST, ALBUM, DATE,
+// TRACKNUMBER, COMMENT, GENRE, ALBUMARTIST, DISCNUMBER, COMPOSER; MP4's ©nam, ©ART, ©alb, ©day, trkn, ©cmt, ©gen,
+// aART, disk and ©wrt map to them).
 namespace otheraudio {
 
 enum class Format { None, Flac, OggVorbis, OggOpus, Mp4 };
@@ -30,6 +31,7 @@ bool NameFits(const QString &extension, Format format);
 struct Fields
 {
     QString title, artist, album, year, track, comment, genre;
+    QString albumArtist, disc, composer;
 };
 
 // Reads the fields of a file of a known format, open already (`nativePath` names it); false with a reason when
@@ -38,7 +40,11 @@ bool Read(const platform::ReadOnlyFile &file, const QByteArray &nativePath, Form
           QString &error);
 
 // Which fields a write changes.
-enum FieldBit : unsigned { kTitle = 1, kArtist = 2, kAlbum = 4, kYear = 8, kTrack = 16, kComment = 32, kGenre = 64 };
+enum FieldBit : unsigned {
+    kTitle = 1, kArtist = 2, kAlbum = 4, kYear = 8, kTrack = 16, kComment = 32, kGenre = 64,
+    kAlbumArtist = 128, kDisc = 256, kComposer = 512
+};
+constexpr int kFieldCount = 10;
 
 // The front cover of a file: FLAC's first PICTURE block of type 3 (front cover), the first Vorbis or Opus
 // METADATA_BLOCK_PICTURE of that type, or an MP4 file's first covr image (MP4 images carry no type: the first is

@@ -78,16 +78,12 @@ bool TagFile::WriteOtherFormat(unsigned changed, QString *error)
     if (!otheraudio::NameFits(path.mid(path.lastIndexOf(QLatin1Char('.')) + 1), format))
         return fail(tr("%1: the file holds %2 audio, not what its name says; it was not changed")
                         .arg(path, otheraudio::Name(format)));
-    unsigned bits = 0;
-    if (changed & kTitle) bits |= otheraudio::kTitle;
-    if (changed & kArtist) bits |= otheraudio::kArtist;
-    if (changed & kAlbum) bits |= otheraudio::kAlbum;
-    if (changed & kYear) bits |= otheraudio::kYear;
-    if (changed & kTrack) bits |= otheraudio::kTrack;
-    if (changed & kComment) bits |= otheraudio::kComment;
-    if (changed & kGenre) bits |= otheraudio::kGenre;
+    static_assert(unsigned(otheraudio::kComposer) == kComposer && unsigned(otheraudio::kGenre) == kGenre,
+                  "the formats share the field bits");
+    const unsigned bits = changed & kAllFields;
     const otheraudio::Fields fields{title, artist, album, year, TrackText(track), comment,
-                                    genre >= 0 ? GenreTable::NameOf(genre) : m_genreText};
+                                    genre >= 0 ? GenreTable::NameOf(genre) : m_genreText,
+                                    albumArtist, TrackText(disc), composer};
     otheraudio::CoverChange cover;
     if (m_coverChange != CoverChange::None) {
         cover.kind = m_coverChange == CoverChange::Set ? otheraudio::CoverChange::Set : otheraudio::CoverChange::Remove;
@@ -95,6 +91,8 @@ bool TagFile::WriteOtherFormat(unsigned changed, QString *error)
     }
     pending->trackChanged = (changed & kTrack) != 0;
     pending->track = fields.track;
+    pending->discChanged = (changed & kDisc) != 0;
+    pending->disc = fields.disc;
     // FLAC metadata that keeps its room (its padding gives or takes the difference) is written where it stands:
     // a few KiB instead of a copy of the whole file.
     // So is an MP4 movie box that keeps its size, at the start or at the end of the file.

@@ -165,7 +165,7 @@ bool TagFile::Open(const QString &pathToOpen)
 
 TagFile::Fields TagFile::CurrentFields() const
 {
-    return Fields{album, artist, comment, title, year, track, genre, m_genreText};
+    return Fields{album, artist, comment, title, year, track, genre, m_genreText, albumArtist, disc, composer};
 }
 
 bool TagFile::ReadFrontCover(const QString &fullPath, Picture &cover, QString *error)
@@ -230,7 +230,8 @@ void TagFile::KeepFrontCover()
 bool TagFile::IsEmpty() const
 {
     return album.isEmpty() && artist.isEmpty() && comment.isEmpty() && title.isEmpty() && year.isEmpty() &&
-           sizeText.isEmpty() && track.isEmpty() && genre == -1 && m_genreText.isEmpty();
+           sizeText.isEmpty() && track.isEmpty() && genre == -1 && m_genreText.isEmpty() && albumArtist.isEmpty() &&
+           disc.isEmpty() && composer.isEmpty();
 }
 
 void TagFile::SetTrack(const QString &text)
@@ -245,6 +246,8 @@ void TagFile::Normalize()
     artist = NormalizeTagText(artist);
     title = NormalizeTagText(title);
     comment = NormalizeTagText(comment);
+    albumArtist = NormalizeTagText(albumArtist);
+    composer = NormalizeTagText(composer);
 }
 
 void TagFile::SetGenreText(const QString &text)
@@ -433,6 +436,9 @@ bool TagFile::WriteChanged(QString *error)
     if (now.track != m_opened.track) changed |= kTrack;
     if (now.comment != m_opened.comment) changed |= kComment;
     if (now.genre != m_opened.genre || now.genreText != m_opened.genreText) changed |= kGenre;
+    if (now.albumArtist != m_opened.albumArtist) changed |= kAlbumArtist;
+    if (now.disc != m_opened.disc) changed |= kDisc;
+    if (now.composer != m_opened.composer) changed |= kComposer;
     if (m_coverChange != CoverChange::None) changed |= kCover;
     if (changed == 0)
         return true;
@@ -514,6 +520,13 @@ bool TagFile::WriteChanged(QString *error)
         if (trackText.isEmpty())
             track.clear();
     }
+    // The disc likewise ("1/2").
+    QString discText;
+    if (changed & kDisc) {
+        discText = TrackText(disc);
+        if (discText.isEmpty())
+            disc.clear();
+    }
     auto text = [&](const char *id, const QString &value) {
         return value.isEmpty() ? std::optional<RawFrame>() : std::optional<RawFrame>(TextFrame(id, value, major));
     };
@@ -527,6 +540,12 @@ bool TagFile::WriteChanged(QString *error)
         PutFrame(tag.frames, {"TYER", "TDRC"}, text(major == 4 ? "TDRC" : "TYER", year));
     if (changed & kTrack)
         PutFrame(tag.frames, {"TRCK"}, text("TRCK", trackText));
+    if (changed & kAlbumArtist)
+        PutFrame(tag.frames, {"TPE2"}, text("TPE2", albumArtist));
+    if (changed & kDisc)
+        PutFrame(tag.frames, {"TPOS"}, text("TPOS", discText));
+    if (changed & kComposer)
+        PutFrame(tag.frames, {"TCOM"}, text("TCOM", composer));
     if (changed & kGenre) {
         // v2.3 readers expect "(n)"; v2.4 keeps plain numbers for the standard genres. A genre the table lacks
         // is written as its text.
@@ -609,7 +628,10 @@ bool TagFile::WriteChanged(QString *error)
             changed & kComment ? comment : old.comment, changed & kTitle ? title : old.title,
             changed & kYear ? year : old.year,
             changed & kTrack ? trackText : old.track,
-            changed & kGenre ? genre : old.genre, QString()};
+            changed & kGenre ? genre : old.genre, QString(),
+            changed & kAlbumArtist ? albumArtist : old.albumArtist,
+            changed & kDisc ? discText : old.disc,
+            changed & kComposer ? composer : old.composer};
         QString mismatch;
         auto check = [&](const char *name, const QString &read, const QString &wanted) {
             if (mismatch.isEmpty() && read != wanted)
@@ -620,6 +642,9 @@ bool TagFile::WriteChanged(QString *error)
         check("album", f.album, expected.album);
         check("year", f.year, expected.year);
         check("track", f.track, expected.track);
+        check("album artist", f.albumArtist, expected.albumArtist);
+        check("disc", f.disc, expected.disc);
+        check("composer", f.composer, expected.composer);
         // Clearing the shown comment lets a described one show, which is no fault: the frames check covers it.
         if (!((changed & kComment) && comment.isEmpty()))
             check("comment", f.comment, expected.comment);
@@ -635,6 +660,9 @@ bool TagFile::WriteChanged(QString *error)
             case kYear: return !expected.year.isEmpty();
             case kTrack: return !expected.track.isEmpty();
             case kGenre: return expected.genre >= 0 || !m_genreText.isEmpty();
+            case kAlbumArtist: return !expected.albumArtist.isEmpty();
+            case kDisc: return !expected.disc.isEmpty();
+            case kComposer: return !expected.composer.isEmpty();
             default: return false;
             }
         };
@@ -680,6 +708,8 @@ bool TagFile::WriteChanged(QString *error)
     pending->inPlace = fitsInPlace;
     pending->trackChanged = (changed & kTrack) != 0;
     pending->track = trackText;
+    pending->discChanged = (changed & kDisc) != 0;
+    pending->disc = discText;
     m_pending = pending;
     return true;
 }
@@ -729,6 +759,8 @@ bool TagFile::CommitWrite(QString *error)
         return Fail(error, FailureText(path, status));
     if (pending->trackChanged)
         track = pending->track;
+    if (pending->discChanged)
+        disc = pending->disc;
     m_opened = CurrentFields();
     KeepFrontCover();
     return true;

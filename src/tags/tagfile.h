@@ -26,6 +26,9 @@ public:
     QString sizeText;   // file size in KiB as text; empty for an untagged or unreadable file
     QString track;
     int genre = -1;     // index into GenreTable, -1 for no genre
+    QString albumArtist;
+    QString disc;       // "N" or "N/M", as the track
+    QString composer;
 
     // Reads the tags of the file. Returns false when the file could not be read (missing, no permission,
     // not a regular file); the fields are then empty and ReadError() says why.
@@ -44,7 +47,8 @@ public:
     // Removes the ID3v1 and ID3v2 tags; the audio stays as it is.
     bool RemoveTags(QString *error = nullptr);
 
-    // Tidies album, artist, title and comment with NormalizeTagText; the other fields stay as they are.
+    // Tidies album, artist, title, comment, album artist and composer with NormalizeTagText; the other fields
+    // stay as they are.
     void Normalize();
 
     bool IsEmpty() const;
@@ -74,8 +78,8 @@ public:
 
     // C's atoi on a text: leading blanks, an optional sign, digits up to the first non-digit, 0 without digits.
     static long long LeadingNumber(const QString &text);
-    // The form a changed track is written in: "N/M" for a number, a slash and a number (blanks around them
-    // dropped, both 1-4096), else the bare number that leads the text; empty when no number 1-4096 leads it.
+    // The form a changed track or disc is written in: "N/M" for a number, a slash and a number (blanks around
+    // them dropped, both 1-4096), else the bare number that leads the text; empty when no number 1-4096 leads it.
     static QString TrackText(const QString &text);
 
 private:
@@ -84,9 +88,10 @@ private:
         QString album, artist, comment, title, year, track;
         int genre = -1;
         QString genreText;
+        QString albumArtist, disc, composer;
     };
     Fields CurrentFields() const;
-    // The six text fields from whatever reading holds them under the same names.
+    // The nine text fields from whatever reading holds them under the same names.
     template <typename Read> void TakeTextFields(const Read &f)
     {
         title = f.title;
@@ -95,6 +100,9 @@ private:
         year = f.year;
         track = f.track;
         comment = f.comment;
+        albumArtist = f.albumArtist;
+        disc = f.disc;
+        composer = f.composer;
     }
     bool WriteChanged(QString *error);
     bool WriteOtherFormat(unsigned changed, QString *error);

@@ -133,5 +133,7 @@ struct TagFile::Pending
     std::vector<std::pair<std::int64_t, QByteArray>> changedPieces;   // of the region written in place
     bool trackChanged = false;
     QString track;
+    bool discChanged = false;   // and the disc likewise
+    QString disc;
     tagwrite::Announcement announced;
 };
