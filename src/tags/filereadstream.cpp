@@ -1,6 +1,9 @@
 #include "tags/filereadstream.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,4 +66,18 @@ void FileReadStream::seek(long offset, Position position)
     else if (position == End)
         at += m_size;
     m_at = std::max<qint64>(0, at);
+}
+
+FileReadDevice::FileReadDevice(const platform::ReadOnlyFile &file) : m_file(file), m_size(file.Status().size)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 FileReadDevice::readData(char *data, qint64 maxSize)
+{
+    QByteArray bytes;
+    if (m_file.ReadAt(pos(), std::min(maxSize, std::max<qint64>(0, m_size - pos())), bytes) != 0)
+        return -1;
+    std::memcpy(data, bytes.constData(), std::size_t(bytes.size()));
+    return bytes.size();
 }

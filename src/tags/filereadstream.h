@@ -3,6 +3,7 @@
 #include "platform/fileio.h"
 
 #include <QByteArray>
+#include <QIODevice>
 
 #include <taglib/tiostream.h>
 
@@ -37,4 +38,21 @@ private:
     qint64 m_size = 0, m_at = 0;
     Window m_windows[2];
     int m_older = 0;
+};
+
+// The same file as a read-only QIODevice (for readers written against Qt's devices), each read one pread.
+class FileReadDevice : public QIODevice
+{
+public:
+    explicit FileReadDevice(const platform::ReadOnlyFile &file);
+    qint64 size() const override { return m_size; }
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const platform::ReadOnlyFile &m_file;
+    qint64 m_size = 0;
 };

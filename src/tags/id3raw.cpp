@@ -61,11 +61,19 @@ int ReadRawTags(const platform::ReadOnlyFile &file, RawTags &raw)
             raw.v2TooLarge = true;
             return 0;
         }
-        // With the four bytes after it, which tell a FLAC stream behind the tag.
-        if (const int error = file.ReadAt(0, raw.v2End + 4, raw.v2))
-            return error;
-        raw.afterTag = raw.v2.mid(raw.v2End);
-        raw.v2.truncate(raw.v2End);
+        // With the bytes after it, which tell a FLAC stream behind the tag, or hold the first MPEG frames (their
+        // first header and a VBR header lie in the first few hundred). A small tag came whole with the first read.
+        if (raw.v2End + 512 <= header.size() || header.size() == size) {
+            raw.v2 = header.left(raw.v2End);
+            raw.afterTag = header.mid(raw.v2End, kAfterTagBytes);
+        } else {
+            if (const int error = file.ReadAt(0, raw.v2End + kAfterTagBytes, raw.v2))
+                return error;
+            raw.afterTag = raw.v2.mid(raw.v2End);
+            raw.v2.truncate(raw.v2End);
+        }
+    } else {
+        raw.afterTag = header;
     }
     raw.v1Start = size;
     if (size - kV1Size >= raw.v2End) {

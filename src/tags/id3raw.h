@@ -19,8 +19,11 @@ constexpr qint64 kV1Size = 128;
 // The largest ID3v2 tag we read. Real tags with cover art stay far below it; a header announcing more is damaged
 // or hostile, and reading it would cost memory for nothing.
 constexpr qint64 kMaxTagSize = qint64(64) << 20;
-// How much of a file's start is read at once: the ID3v2 header, or another format's signature.
-constexpr qint64 kStartBytes = 64;
+// How much of a file's start is read at once: the ID3v2 header (and a small tag whole), another format's signature,
+// or the first MPEG frames of a file without an ID3v2 tag. A page: one read costs the same for 64 bytes.
+constexpr qint64 kStartBytes = 4096;
+// How much is read after an ID3v2 tag with it: the first MPEG frames (and a VBR header), or a FLAC signature.
+constexpr qint64 kAfterTagBytes = 4096;
 
 // The tags of one file as raw bytes, located the way every ID3 reader does: ID3v2 at the start, ID3v1 in the
 // last 128 bytes.
@@ -31,7 +34,7 @@ struct RawTags
     bool v2RunsPastEnd = false;
     bool v2TooLarge = false;  // the header announces more than kMaxTagSize: not read, never written
     QByteArray start;         // the file's first bytes (up to kStartBytes)
-    QByteArray afterTag;      // the four bytes after the ID3v2 tag
+    QByteArray afterTag;      // the bytes after the ID3v2 tag (up to kAfterTagBytes; the start without one)
     QByteArray v1;            // the 128-byte ID3v1 tag, or empty
     qint64 v1Start = 0;       // offset of the ID3v1 tag, or the file size when there is none
     platform::FileStatus status;

@@ -9,6 +9,7 @@
 #include "tags/normalize.h"
 #include "tags/id3canonical.h"
 #include "tags/id3raw.h"
+#include "tags/filereadstream.h"
 #include "tags/otheraudio.h"
 
 #include <QFile>
@@ -115,6 +116,8 @@ bool TagFile::Open(const QString &pathToOpen)
             return false;
         }
         m_readable = true;
+        fileBytes = raw.status.size;
+        modified = raw.status.modified.seconds;
         if (raw.v2TooLarge) {
             m_writeRefusal = tr("%1: the ID3v2 tag announces more than 64 MiB; it is not read and never written")
                                  .arg(fullPath);
@@ -129,11 +132,20 @@ bool TagFile::Open(const QString &pathToOpen)
         if (format != otheraudio::Format::None &&
             otheraudio::Read(file, platform::EncodeName(fullPath), format, other, why)) {
             sizeText = QString::number(raw.status.size / 1024);
+            FileReadDevice device(file);
+            AudioProperties::Read(device, audio);
             TakeTextFields(other);
             SetGenreText(other.genre);   // text there: a name of the table shows as its number
             m_otherFormat = int(format);
             m_opened = CurrentFields();
             return true;
+        }
+        // MPEG audio from the bytes read with the tags; anything else (a WAV file named .mp3) by its headers.
+        if (!ForeignFormat(raw.afterTag).isEmpty()) {
+            FileReadDevice device(file);
+            AudioProperties::Read(device, audio);
+        } else {
+            AudioProperties::ReadMpeg(raw.afterTag, raw.v1Start - raw.v2End, audio);
         }
         if (raw.v2.isEmpty() && raw.v1.isEmpty())
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tags/audioproperties.h"
 #include "tags/picture.h"
 
 #include <QList>
@@ -29,6 +30,10 @@ public:
     QString albumArtist;
     QString disc;       // "N" or "N/M", as the track
     QString composer;
+    // What the file is, beside its tags: read by Open from the headers (never by decoding), for any file it reads.
+    AudioProperties audio;   // empty when the audio is of no kind Tunegrove knows
+    qint64 fileBytes = -1;   // -1 for a file that could not be read
+    qint64 modified = 0;     // the modification time, in seconds since 1970 (UTC)
 
     // Reads the tags of the file. Returns false when the file could not be read (missing, no permission,
     // not a regular file); the fields are then empty and ReadError() says why.

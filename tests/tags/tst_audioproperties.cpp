@@ -3,6 +3,7 @@
 // stray sync bytes.
 
 #include "tags/audioproperties.h"
+#include "tags/tagfile.h"
 #include "testmp3.h"
 
 #include <QBuffer>
@@ -131,6 +132,12 @@ void TestAudioProperties::agreesWithFfprobe()
     QVERIFY(AudioProperties::Read(file, whole));
     QCOMPARE(whole.lengthMs, audio.lengthMs);
     QCOMPARE(whole.bitrate, audio.bitrate);
+    // And as a listing reads it, from the bytes read with the tags.
+    TagFile tag;
+    QVERIFY(tag.Open(path));
+    QCOMPARE((QList<qint64>{tag.audio.lengthMs, tag.audio.bitrate, tag.audio.sampleRate, tag.audio.channels}),
+             (QList<qint64>{audio.lengthMs, audio.bitrate, audio.sampleRate, audio.channels}));
+    QCOMPARE(tag.fileBytes, file.size());
     // Items, then the footer: "APETAGEX", version 2000, the tag's size with the footer (4,000), no items
     // counted, no flags, 8 reserved bytes.
     const QByteArray footer = QByteArray("APETAGEX") + QByteArray("\xD0\x07\0\0", 4) + QByteArray("\xA0\x0F\0\0", 4) +
@@ -190,6 +197,10 @@ void TestAudioProperties::otherFormatsAgreeWithFfprobe()
     QVERIFY(AudioProperties::Read(file, any));
     QCOMPARE(any.format, format);
     QCOMPARE(any.lengthMs, audio.lengthMs);
+    TagFile tag;
+    QVERIFY(tag.Open(path));
+    QCOMPARE(tag.audio.format, format);
+    QCOMPARE(tag.audio.lengthMs, audio.lengthMs);
     QCOMPARE(audio.channels, int(expected.value("channels")));
     QCOMPARE(audio.sampleRate, int(expected.value("sample_rate")));
     QVERIFY2(qAbs(audio.lengthMs / 1000.0 - expected.value("duration")) <= 0.1,
