@@ -30,7 +30,7 @@ public:
 
     void Add(const TrackRecord &row)
     {
-        for (int c = 0; c < kColumnCount; ++c) {
+        for (int c = 0; c < kBaseColumnCount; ++c) {
             if (c > 0)
                 m_out += QLatin1Char('\t');
             m_out += EscapeField(row.cells[std::size_t(c)]);

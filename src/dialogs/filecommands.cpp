@@ -139,7 +139,7 @@ void CopyMoveRows(CRightView &view, const QString &folder, bool move, const std:
 void CommitCellEdit(CRightView &view, const QString &path, int column, const QString &text, QWidget *parent)
 {
     TrackRecord record;
-    if (!SplitFullPath(path, record) || column < 0 || column >= kColumnCount)
+    if (!SplitFullPath(path, record) || !IsTextColumn(column))
         return;
     const int row = view.Model()->RowOfFile(path);   // -1: the row left the list; the file still gets its edit
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -170,6 +170,9 @@ void CommitCellEdit(CRightView &view, const QString &path, int column, const QSt
             case Column::Album: tag.album = text; break;
             case Column::Track: tag.SetTrack(text); break;
             case Column::Comment: tag.comment = text; break;
+            case Column::AlbumArtist: tag.albumArtist = text; break;
+            case Column::Disc: tag.disc = text; break;
+            case Column::Composer: tag.composer = text; break;
             default: break;
             }
             if (!tag.Write(&failure))

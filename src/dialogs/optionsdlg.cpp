@@ -107,12 +107,13 @@ void COptions2::Browse()
 COptionsCol::COptionsCol(const std::array<ColumnDef, kColumnCount> &columns, QWidget *parent) : QWidget(parent)
 {
     auto *group = new QGroupBox(tr("Columns of the List"), this);
-    auto *list = new QVBoxLayout(group);
+    // The first ten columns down the left, the later ones down the right; Tab goes down each in turn.
+    auto *list = new QGridLayout(group);
     for (int i = 0; i < kColumnCount; ++i) {
         auto *check = new QCheckBox(columns[std::size_t(i)].name, group);
         check->setChecked(columns[std::size_t(i)].visible != 0);
         check->setEnabled(i != 0);   // the file name is always shown
-        list->addWidget(check);
+        list->addWidget(check, i % kBaseColumnCount, i / kBaseColumnCount);
         boxes[std::size_t(i)] = check;
     }
     auto *layout = new QVBoxLayout(this);

@@ -44,7 +44,7 @@ void FoldedTexts::AppendFolded(std::string &out, QStringView text)
 void FoldedTexts::FoldCells(const TrackRecord &record, std::string &out)
 {
     out.clear();
-    for (int c = 0; c < kColumnCount; ++c) {
+    for (int c = 0; c < kTextColumnCount; ++c) {
         if (c == kFolderColumn)
             continue;
         AppendFolded(out, record.cells[std::size_t(c)]);

@@ -8,6 +8,7 @@ OrderedReader::OrderedReader(int threads, const std::atomic<int> &stop, Sink sin
     : m_stop(stop), m_sink(std::move(sink)), m_maxPending(std::size_t(std::max(1, threads)) * 64)
 {
     m_spent.resize(std::size_t(std::max(1, threads)));
+    m_pools.resize(std::size_t(std::max(1, threads)));
     for (int i = 1; i < threads; ++i)
         m_helpers.emplace_back([this, i] { Help(i); });
 }
@@ -31,6 +32,7 @@ bool OrderedReader::ReadOne(std::unique_lock<std::mutex> &lock, int reader)
     Slot &slot = m_slots[std::size_t(number - m_base)];
     lock.unlock();
     TrackRecord row = MakeTrackRecord(slot.folder, slot.name);
+    m_pools[std::size_t(reader)].ShareRow(row);
     lock.lock();
     slot.row = std::move(row);
     slot.done = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/textpool.h"
 #include "library/trackrecord.h"
 
 #include <QString>
@@ -68,6 +69,7 @@ private:
     // What the sink left of the rows each helper read, for that helper to free: memory freed by the thread that
     // allocated it spares both threads the allocator's locks.
     std::vector<std::vector<TrackRecord>> m_spent;
+    std::vector<TextPool> m_pools;   // one per reading thread
     std::uint64_t m_base = 0;          // the number of the front slot
     std::uint64_t m_nextClaim = 0;     // the number of the next file to read
     int m_inFlight = 0;                // files being read now

@@ -30,11 +30,10 @@ QByteArray FolderKey(QStringView folder)
 
 // Raised whenever the cells a file gives change meaning (a reader that reads a field differently) or the rows
 // change their form: an older cache is then emptied instead of trusted.
-constexpr int kSchemaVersion = 4;   // 3: a described comment (iTunNORM) is never the comment; 4: one row per folder
+// 3: a described comment (iTunNORM) is never the comment; 4: one row per folder; 5: ten tag cells and the audio.
+constexpr int kSchemaVersion = 5;
 // Changes kept before they are written in one transaction.
 constexpr int kCommitEvery = 4096;
-
-constexpr int kFirstTagCell = int(Column::Title);
 
 // The row of one folder, read by Load.
 constexpr char kSelectFolder[] = "SELECT entries, seen FROM folders WHERE folder = ?1";
@@ -80,8 +79,11 @@ bool TagCache::Folder::FindNative(const QByteArray &nativeName, const platform::
     found->asked = true;
     if (!(found->stamp == stamp))
         return false;
-    for (int i = 0; i < 7; ++i)
-        record.cells[std::size_t(kFirstTagCell + i)] = found->cells[std::size_t(i)];
+    for (int i = 0; i < kTagColumnCount; ++i)
+        record[kTagColumns[i]] = found->cells[std::size_t(i)];
+    record.audio = found->audio;
+    record.size = stamp.size;
+    record.modified = stamp.modifiedNs >= 0 ? stamp.modifiedNs / 1000000000 : -((-stamp.modifiedNs + 999999999) / 1000000000);
     return true;
 }
 
@@ -265,7 +267,12 @@ QByteArray TagCache::Encode(const Entries &entries)
         PutNumber(out, quint64(entry.stamp.size), 8);
         PutNumber(out, quint64(entry.stamp.modifiedNs), 8);
         PutNumber(out, quint64(entry.stamp.changedNs), 8);
-        for (int i = 0; i < 7; ++i) {
+        PutNumber(out, entry.audio.lengthMs, 4);
+        PutNumber(out, entry.audio.sampleRate, 4);
+        PutNumber(out, entry.audio.bitrate, 2);
+        PutNumber(out, entry.audio.channels, 1);
+        PutNumber(out, entry.audio.format, 1);
+        for (int i = 0; i < kTagColumnCount; ++i) {
             const QString &cell = entry.cells[std::size_t(i)];
             if (before && before->cells[std::size_t(i)] == cell) {
                 PutNumber(out, kSameAsBefore, 4);
@@ -283,7 +290,7 @@ bool TagCache::Decode(const void *data, qsizetype size, qint64 seen, Entries &en
 {
     entries.clear();
     const uchar *at = static_cast<const uchar *>(data), *end = at + size;
-    std::array<QString, 7> before;   // the cells of the entry before
+    std::array<QString, kTagColumnCount> before;   // the cells of the entry before
     bool first = true;
     quint64 n = 0;
     while (at < end) {
@@ -304,7 +311,16 @@ bool TagCache::Decode(const void *data, qsizetype size, qint64 seen, Entries &en
         entry.stamp.modifiedNs = qint64(number[3]);
         entry.stamp.changedNs = qint64(number[4]);
         entry.seen = seen;
-        for (int i = 0; ok && i < 7; ++i) {
+        quint64 audio[5];
+        const int widths[5] = {4, 4, 2, 1, 1};
+        for (int i = 0; i < 5; ++i)
+            ok = ok && TakeNumber(at, end, audio[i], widths[i]);
+        entry.audio.lengthMs = quint32(audio[0]);
+        entry.audio.sampleRate = quint32(audio[1]);
+        entry.audio.bitrate = quint16(audio[2]);
+        entry.audio.channels = quint8(audio[3]);
+        entry.audio.format = quint8(audio[4]);
+        for (int i = 0; ok && i < kTagColumnCount; ++i) {
             ok = TakeNumber(at, end, n, 4);
             if (ok && n == kSameAsBefore) {
                 ok = !first;
@@ -401,8 +417,9 @@ void TagCache::Store(const QString &folder, const QString &name, const platform:
     Folder::Entry entry;
     entry.stamp = stamp;
     entry.seen = m_today;
-    for (int i = 0; i < 7; ++i)
-        entry.cells[std::size_t(i)] = record.cells[std::size_t(kFirstTagCell + i)];
+    for (int i = 0; i < kTagColumnCount; ++i)
+        entry.cells[std::size_t(i)] = record[kTagColumns[i]];
+    entry.audio = record.audio;
     m_changed[FolderKey(folder)].entries.insert(platform::EncodeName(name), std::move(entry));
     Counted();
 }

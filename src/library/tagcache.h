@@ -27,7 +27,7 @@ public:
     class Folder
     {
     public:
-        // The tag cells (Title to Genre) of `name` when its entry matches `stamp`.
+        // The tag cells, the audio, the size and the time of `name` when its entry matches `stamp`.
         bool Find(const QString &name, const platform::FileStamp &stamp, TrackRecord &record);
         // The same by the name's bytes on disk.
         bool FindNative(const QByteArray &nativeName, const platform::FileStamp &stamp, TrackRecord &record);
@@ -43,7 +43,8 @@ public:
         struct Entry
         {
             platform::FileStamp stamp;
-            std::array<QString, 7> cells;
+            std::array<QString, kTagColumnCount> cells;   // in kTagColumns order
+            RowAudio audio;
             qint64 seen = 0;
             bool asked = false;
         };

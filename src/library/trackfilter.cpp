@@ -3,6 +3,7 @@
 #include "tags/tagfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,6 +21,17 @@ bool IsBlank(QStringView text)
 }
 
 QString tr(const char *text) { return QCoreApplication::translate("TrackFilter", text); }
+
+// What a value of a column of numbers looks like, for the message about one that is not.
+QString ValueHint(int column)
+{
+    switch (Column(column)) {
+    case Column::Length: return tr("m:ss, h:mm:ss or seconds, as in length:>3:00");
+    case Column::Size: return tr("bytes, or a number with k, M or G, as in size:>10M");
+    case Column::Modified: return tr("a day as 2024-01-31, or 2024-01-31T18:05, as in modified:2024-01-01..");
+    default: return tr("a number, as in bitrate:<192");
+    }
+}
 
 } // namespace
 
@@ -106,23 +118,11 @@ bool TrackFilter::Parse(const QString &expression, QString *error)
         } else {
             term.column = column;
             const QString value = text.mid(colon + 1);
-            const qsizetype dots = value.indexOf(QLatin1String(".."));
-            bool lowOk = false, highOk = false;
             if (value.isEmpty()) {
                 term.empty = true;
-            } else if (!valueQuoted && dots >= 0 && value.size() > 2) {
-                // An end left out is open: ..1999 is up to 1999, 2000.. from 2000 on.
-                const QString low = value.left(dots), high = value.mid(dots + 2);
-                term.low = low.isEmpty() ? std::numeric_limits<long long>::min() : low.toLongLong(&lowOk);
-                term.high = high.isEmpty() ? std::numeric_limits<long long>::max() : high.toLongLong(&highOk);
-                lowOk = lowOk || low.isEmpty();
-                highOk = highOk || high.isEmpty();
-            }
-            if (lowOk && highOk) {
-                term.range = true;
-                if (term.low > term.high)
-                    std::swap(term.low, term.high);
-            } else if (!term.empty) {
+            } else if (const int read = valueQuoted ? 0 : ReadRange(column, value, term, error); read < 0) {
+                return false;
+            } else if (read == 0) {
                 term.needle = FoldForSearch(value).toStdString();
             }
         }
@@ -132,9 +132,117 @@ bool TrackFilter::Parse(const QString &expression, QString *error)
     return true;
 }
 
+bool TrackFilter::ReadBound(int column, QStringView text, long long &low, long long &high)
+{
+    text = text.trimmed();
+    bool ok = false;
+    switch (Column(column)) {
+    case Column::Length: {
+        // m:ss, h:mm:ss or seconds: the second it names, in milliseconds.
+        long long seconds = 0;
+        const QList<QStringView> parts = text.split(QLatin1Char(':'));
+        if (parts.size() > 3)
+            return false;
+        for (const QStringView part : parts) {
+            const long long n = part.toLongLong(&ok);
+            if (!ok || n < 0)
+                return false;
+            seconds = seconds * 60 + n;
+        }
+        low = seconds * 1000;
+        high = low + 999;
+        return true;
+    }
+    case Column::Size: {
+        long long scale = 1;
+        if (text.endsWith(QLatin1Char('b'), Qt::CaseInsensitive))
+            text.chop(1);
+        if (!text.isEmpty()) {
+            const QChar unit = text.back().toUpper();
+            scale = unit == QLatin1Char('K') ? 1000 : unit == QLatin1Char('M') ? 1000 * 1000 : unit == QLatin1Char('G') ? 1000 * 1000 * 1000 : 1;
+            if (scale > 1)
+                text.chop(1);
+        }
+        const double n = text.toDouble(&ok);
+        if (!ok || n < 0)
+            return false;
+        low = high = static_cast<long long>(n * double(scale));
+        return true;
+    }
+    case Column::Modified: {
+        // A day, or a minute of it ("2024-01-31T18:05"), in local time.
+        const bool withTime = text.contains(QLatin1Char('T'));
+        const QDateTime at = withTime ? QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-ddTHH:mm"))
+                                      : QDateTime(QDate::fromString(text.toString(), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        if (!at.isValid())
+            return false;
+        low = at.toSecsSinceEpoch();
+        high = (withTime ? at.addSecs(60) : at.addDays(1)).toSecsSinceEpoch() - 1;
+        return true;
+    }
+    default:
+        low = high = text.toLongLong(&ok);
+        return ok;
+    }
+}
+
+int TrackFilter::ReadRange(int column, const QString &value, Term &term, QString *error)
+{
+    const bool numbers = !IsTextColumn(column) && column != int(Column::Format);
+    constexpr long long kMin = std::numeric_limits<long long>::min(), kMax = std::numeric_limits<long long>::max();
+    long long low = 0, high = 0, ignored = 0;
+    bool ok = false;
+    const qsizetype dots = value.indexOf(QLatin1String(".."));
+    if (dots >= 0 && value.size() > 2) {
+        // An end left out is open: ..1999 is up to 1999, 2000.. from 2000 on.
+        const QStringView from = QStringView(value).left(dots), to = QStringView(value).mid(dots + 2);
+        ok = (from.isEmpty() || ReadBound(column, from, low, ignored)) && (to.isEmpty() || ReadBound(column, to, ignored, high));
+        if (from.isEmpty())
+            low = kMin;
+        if (to.isEmpty())
+            high = kMax;
+    } else if (value.startsWith(QLatin1Char('>')) || value.startsWith(QLatin1Char('<'))) {
+        const bool orEqual = value.size() > 1 && value[1] == QLatin1Char('=');
+        long long first = 0, last = 0;
+        ok = ReadBound(column, QStringView(value).mid(orEqual ? 2 : 1), first, last);
+        if (value.startsWith(QLatin1Char('>'))) {
+            low = orEqual ? first : last + 1;
+            high = kMax;
+        } else {
+            low = kMin;
+            high = orEqual ? last : first - 1;
+        }
+    } else if (numbers) {
+        ok = ReadBound(column, value, low, high);
+    }
+    if (!ok && numbers) {
+        if (error)
+            *error = tr("\"%1\" is no value of %2: (%3).").arg(value, FieldName(column), ValueHint(column));
+        return -1;
+    }
+    if (!ok)
+        return 0;
+    term.range = true;
+    term.low = std::min(low, high);
+    term.high = std::max(low, high);
+    return 1;
+}
+
 bool TrackFilter::TermMatches(const Term &term, const TrackRecord &record, std::string_view text,
                               std::string_view folder, int inFolder)
 {
+    if (!IsTextColumn(term.column) && term.column >= 0) {
+        // A column of numbers: an unknown value (a file of no audio Tunegrove knows) is empty, and in no range.
+        const long long value = record.Number(term.column);
+        const bool known = term.column == int(Column::Format) ? (record.audio.format & 0x7F) != 0
+                           : term.column == int(Column::Size)  ? value >= 0
+                                                               : value != 0;
+        if (term.empty)
+            return !known;
+        if (term.range)
+            return known && value >= term.low && value <= term.high;
+        return FoldForSearch(record.Text(term.column)).toStdString().find(term.needle) != std::string::npos;
+    }
     if (term.empty)
         return IsBlank(record.cells[std::size_t(term.column)]);
     if (term.range) {

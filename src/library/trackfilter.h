@@ -23,6 +23,11 @@ QString FoldForSearch(QStringView text);
 //   -term           rows the term matches are left out
 //   field:A..B      the cell's leading number (as C's atoi reads it) lies between A and B; never an empty cell;
 //                   either end may be left open (year:..1999, year:2000..)
+//   field:>A        likewise above A (also >=, <, <=: year:>1999, track:<=3)
+// The columns of numbers take values in their own units, alone (a length of that second, a day), as ranges or
+// with a comparison: length:>3:00, length:1:00..2:30 (m:ss, h:mm:ss or seconds), bitrate:<192 (kbit/s),
+// samplerate:44100, channels:1, size:>10M (bytes, or k, M, G: powers of 1000), modified:2024-01-01..
+// (yyyy-mm-dd, with hh:mm after a "T" if wanted); format:flac looks for a text as any field does.
 // A word of letters before a colon that is no field name is an error (a slip would otherwise match nothing), as
 // is an unclosed quote; anything else before a colon ("12:30") makes the whole term a plain one.
 class TrackFilter
@@ -51,7 +56,7 @@ private:
         std::string needle;      // folded, UTF-8
         bool exclude = false;
         bool empty = false;      // "field:": the cell is empty or blank
-        bool range = false;      // "field:A..B"
+        bool range = false;      // "field:A..B" (or a comparison), or a value of a column of numbers
         long long low = 0, high = 0;
 
         bool LooksInFolder() const { return !empty && !range && (column < 0 || column == int(Column::Path)); }
@@ -60,6 +65,13 @@ private:
     // is in the folder's text when already known (-1 when not).
     static bool TermMatches(const Term &term, const TrackRecord &record, std::string_view text,
                             std::string_view folder, int inFolder);
+
+    // Reads a value of a field as the interval of numbers it stands for (a day, a second; a number of a text
+    // field is itself); false when it is none.
+    static bool ReadBound(int column, QStringView text, long long &low, long long &high);
+    // Reads a field's value: a range, a comparison or (for a column of numbers) one value. Returns 1 when it
+    // is one, 0 when it is plain text to look for, -1 (with `error` set) when a column of numbers cannot read it.
+    static int ReadRange(int column, const QString &value, Term &term, QString *error);
 
     std::vector<Term> m_terms;
 };

@@ -34,7 +34,10 @@ QVariant TrackListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
-        return m_rows[Source(index.row())].cells[std::size_t(index.column())];
+        return m_rows[Source(index.row())].Text(index.column());
+    // Numbers line up on the right, as in any list of figures.
+    if (role == Qt::TextAlignmentRole && !IsTextColumn(index.column()) && index.column() != int(Column::Format))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return QVariant();
 }
 

@@ -4,7 +4,10 @@
 #include "tags/otheraudio.h"
 #include "tags/tagfile.h"
 
+#include <QDateTime>
 #include <QStringList>
+
+#include <algorithm>
 
 std::array<ColumnDef, kColumnCount> DefaultColumnDefs()
 {
@@ -19,8 +22,39 @@ std::array<ColumnDef, kColumnCount> DefaultColumnDefs()
         {QStringLiteral("Track #"), 25, 1, 0},
         {QStringLiteral("Comment"), 220, 1, 0},
         {QStringLiteral("Genre"), 80, 1, 1},
+        {QStringLiteral("Album Artist"), 100, 0, 0},
+        {QStringLiteral("Disc #"), 30, 0, 0},
+        {QStringLiteral("Composer"), 100, 0, 0},
+        {QStringLiteral("Length"), 45, 0, 1},
+        {QStringLiteral("Bitrate"), 45, 0, 1},
+        {QStringLiteral("Sample Rate"), 60, 0, 1},
+        {QStringLiteral("Channels"), 30, 0, 1},
+        {QStringLiteral("Format"), 70, 0, 1},
+        {QStringLiteral("Size"), 60, 0, 1},
+        {QStringLiteral("Modified"), 110, 0, 1},
     }};
 }
+
+namespace {
+
+// A column name as people type it: no blanks or "#", any case ("Track #" is "track", "Album Artist" "albumartist").
+QString PlainName(const QString &name)
+{
+    QString plain;
+    for (const QChar c : name) {
+        if (!c.isSpace() && c != QLatin1Char('#'))
+            plain += c.toCaseFolded();
+    }
+    return plain;
+}
+
+const QString kFormatNames[] = {QString(), QStringLiteral("MP1"), QStringLiteral("MP2"), QStringLiteral("MP3"),
+                                QStringLiteral("FLAC"), QStringLiteral("Ogg Vorbis"), QStringLiteral("Opus"),
+                                QStringLiteral("AAC"), QStringLiteral("ALAC"), QStringLiteral("WAV"),
+                                QStringLiteral("MP4")};
+constexpr int kFormatCount = int(sizeof kFormatNames / sizeof kFormatNames[0]);
+
+} // namespace
 
 int ColumnFromName(const QString &text)
 {
@@ -29,12 +63,80 @@ int ColumnFromName(const QString &text)
     if (isNumber)
         return number >= 0 && number < kColumnCount ? number : -1;
     const auto defs = DefaultColumnDefs();
+    const QString plain = PlainName(text);
     for (int i = 0; i < kColumnCount; ++i) {
-        if (defs[std::size_t(i)].name.compare(text, Qt::CaseInsensitive) == 0)
+        if (defs[std::size_t(i)].name.compare(text, Qt::CaseInsensitive) == 0 || PlainName(defs[std::size_t(i)].name) == plain)
             return i;
     }
-    // "Track" without the " #" is what people type.
-    return text.compare(QLatin1String("track"), Qt::CaseInsensitive) == 0 ? int(Column::Track) : -1;
+    return -1;
+}
+
+quint8 AudioFormatCode(const QString &name)
+{
+    if (name.isEmpty())
+        return 0;
+    for (int i = 1; i < kFormatCount; ++i) {
+        if (kFormatNames[i] == name)
+            return quint8(i);
+    }
+    return quint8(kFormatCount - 1);   // another coding in an MP4 file
+}
+
+QString AudioFormatName(quint8 code)
+{
+    code &= quint8(~RowAudio::kVariableRate);
+    return code < kFormatCount ? kFormatNames[code] : QString();
+}
+
+QString SizeText(qint64 bytes)
+{
+    if (bytes < 0)
+        return QString();
+    if (bytes < 1000 * 1000)
+        return QStringLiteral("%1 kB").arg((bytes + 999) / 1000);
+    if (bytes < qint64(1000) * 1000 * 1000)
+        return QStringLiteral("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(double(bytes) / 1e9, 0, 'f', 2);
+}
+
+QString ModifiedText(qint64 seconds)
+{
+    if (seconds == 0)
+        return QString();
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString TrackRecord::Text(int column) const
+{
+    if (IsTextColumn(column))
+        return cells[std::size_t(column)];
+    const auto positive = [](qint64 n) { return n > 0 ? QString::number(n) : QString(); };
+    switch (Column(column)) {
+    case Column::Length: return AudioProperties::LengthText(audio.lengthMs);
+    case Column::Bitrate:
+        return audio.bitrate == 0 ? QString()
+                                  : (audio.format & RowAudio::kVariableRate ? QStringLiteral("~") : QString()) +
+                                        QString::number(audio.bitrate);
+    case Column::SampleRate: return positive(audio.sampleRate);
+    case Column::Channels: return positive(audio.channels);
+    case Column::Format: return AudioFormatName(audio.format);
+    case Column::Size: return SizeText(size);
+    case Column::Modified: return ModifiedText(modified);
+    default: return QString();
+    }
+}
+
+qint64 TrackRecord::Number(int column) const
+{
+    switch (Column(column)) {
+    case Column::Length: return audio.lengthMs;
+    case Column::Bitrate: return audio.bitrate;
+    case Column::SampleRate: return audio.sampleRate;
+    case Column::Channels: return audio.channels;
+    case Column::Size: return size;
+    case Column::Modified: return modified;
+    default: return 0;
+    }
 }
 
 bool SplitFullPath(const QString &fullPath, TrackRecord &record)
@@ -59,8 +161,8 @@ void FillTagCells(TrackRecord &record, const TagFile *tag)
     if (!tag) {
         // One shared text for every "Non" cell: a 100,000-row list keeps one copy.
         static const QString non = QStringLiteral("Non");
-        for (int c = int(Column::Title); c <= int(Column::Genre); ++c)
-            record.cells[std::size_t(c)] = non;
+        for (const Column c : kTagColumns)
+            record[c] = non;
         return;
     }
     record[Column::Title] = tag->title;
@@ -70,6 +172,23 @@ void FillTagCells(TrackRecord &record, const TagFile *tag)
     record[Column::Track] = tag->track;
     record[Column::Comment] = tag->comment;
     record[Column::Genre] = tag->GenreName();
+    record[Column::AlbumArtist] = tag->albumArtist;
+    record[Column::Disc] = tag->disc;
+    record[Column::Composer] = tag->composer;
+    FillFileCells(record, *tag);
+}
+
+void FillFileCells(TrackRecord &record, const TagFile &tag)
+{
+    record.size = tag.fileBytes;
+    record.modified = tag.modified;
+    record.audio = RowAudio();
+    const AudioProperties &a = tag.audio;
+    record.audio.lengthMs = quint32(std::clamp<qint64>(a.lengthMs, 0, 0xFFFFFFFF));
+    record.audio.sampleRate = quint32(std::max(0, a.sampleRate));
+    record.audio.bitrate = quint16(std::clamp(a.bitrate, 0, 0xFFFF));
+    record.audio.channels = quint8(std::clamp(a.channels, 0, 0xFF));
+    record.audio.format = quint8(AudioFormatCode(a.format) | (a.variable ? RowAudio::kVariableRate : 0));
 }
 
 bool IsMp3Extension(QStringView ext) { return ext.compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0; }
@@ -80,12 +199,13 @@ namespace {
 
 void FillFromFile(TrackRecord &record, const QString &fullPath)
 {
+    TagFile tag;
+    tag.Open(fullPath);   // a file of another kind too: its size, its time and (a WAV file, say) its audio
     if (IsTaggableExtension(record[Column::Ext])) {
-        TagFile tag;
-        tag.Open(fullPath);
         FillTagCells(record, &tag);
     } else {
         FillTagCells(record, nullptr);
+        FillFileCells(record, tag);
     }
 }
 
@@ -132,4 +252,11 @@ int ColumnWidth(int index, const AppSettings &settings, const std::array<ColumnD
     if (!settings.columnWidths.isEmpty())
         return ColumnListEntry(settings.columnWidths, index);
     return defs[std::size_t(index)].width;
+}
+
+bool ColumnVisibleAtStart(int index, const AppSettings &settings)
+{
+    if (!ColumnListEntry(settings.columnVisible, index))
+        return false;
+    return index < kBaseColumnCount || settings.columnWidths.count(QLatin1Char(',')) > index;
 }

@@ -8,17 +8,68 @@
 class AppSettings;
 class TagFile;
 
-enum class Column { Filename, Ext, Path, Title, Artist, Year, Album, Track, Comment, Genre, Count };
+// The list's columns in their order: the ten the list has always had, then the fields added later (hidden until
+// the user shows them). The columns up to Composer hold texts; those after it hold numbers, shown as text.
+enum class Column {
+    Filename, Ext, Path, Title, Artist, Year, Album, Track, Comment, Genre,
+    AlbumArtist, Disc, Composer,
+    Length, Bitrate, SampleRate, Channels, Format, Size, Modified,
+    Count
+};
 
 constexpr int kColumnCount = int(Column::Count);
+constexpr int kBaseColumnCount = 10;                  // the first ten, shown on a first run
+constexpr int kTextColumnCount = int(Column::Length);  // the columns that hold texts
 
-// One row of the track list: ten text cells. The rows are the only store of track data.
+inline bool IsTextColumn(int column) { return column >= 0 && column < kTextColumnCount; }
+// The columns a tag field fills (Title to Genre, Album Artist to Composer).
+inline bool IsTagColumn(int column)
+{
+    return (column >= int(Column::Title) && column <= int(Column::Genre)) ||
+           (column >= int(Column::AlbumArtist) && column <= int(Column::Composer));
+}
+// The tag columns in column order.
+constexpr Column kTagColumns[] = {Column::Title,   Column::Artist, Column::Year,        Column::Album,
+                                  Column::Track,   Column::Comment, Column::Genre,      Column::AlbumArtist,
+                                  Column::Disc,    Column::Composer};
+constexpr int kTagColumnCount = int(sizeof kTagColumns / sizeof kTagColumns[0]);
+
+// What the audio of a file is, as a row keeps it: small numbers, not texts.
+struct RowAudio
+{
+    quint32 lengthMs = 0;
+    quint32 sampleRate = 0;
+    quint16 bitrate = 0;    // kbit/s
+    quint8 channels = 0;
+    quint8 format = 0;      // an index into AudioFormatName's table (0: unknown), kVariableRate set for a VBR file
+
+    static constexpr quint8 kVariableRate = 0x80;
+    bool operator==(const RowAudio &o) const
+    {
+        return lengthMs == o.lengthMs && sampleRate == o.sampleRate && bitrate == o.bitrate && channels == o.channels &&
+               format == o.format;
+    }
+};
+
+// A format name ("MP3", "FLAC", "Ogg Vorbis", ...) as a row's format number, and back (0: none).
+quint8 AudioFormatCode(const QString &name);
+QString AudioFormatName(quint8 code);
+
+// One row of the track list: thirteen text cells, the audio and the file's size and time. The rows are the only
+// store of track data.
 struct TrackRecord
 {
-    std::array<QString, kColumnCount> cells;
+    std::array<QString, kTextColumnCount> cells;
+    qint64 size = -1;      // bytes; -1 when not known
+    qint64 modified = 0;   // seconds since 1970 (UTC); 0 when not known
+    RowAudio audio;
 
     QString &operator[](Column c) { return cells[std::size_t(c)]; }
     const QString &operator[](Column c) const { return cells[std::size_t(c)]; }
+    // The text a column shows: a text cell as it stands, a number as the list writes it.
+    QString Text(int column) const;
+    // The number a numeric column sorts by (Length to Modified); 0 for a text column.
+    qint64 Number(int column) const;
 };
 
 // One column of the list: header text, default width, whether it shows, whether its cells can be edited.
@@ -30,11 +81,17 @@ struct ColumnDef
     int readOnly = 0;
 };
 
-// The ten column definitions in column order, with their default widths.
+// The column definitions in column order, with their default widths; the columns after the tenth hidden, the
+// numeric ones read-only.
 std::array<ColumnDef, kColumnCount> DefaultColumnDefs();
 
-// The column whose header text or number (0-9) is `text`, or -1.
+// The column whose header text or number (0-19) is `text` (or a name without blanks: "albumartist"), or -1.
 int ColumnFromName(const QString &text);
+
+// A length as the list shows it ("3:07", "1:02:03"), a size ("4.2 MB", "812 KB") and a time ("2024-01-31 18:05",
+// local time).
+QString SizeText(qint64 bytes);
+QString ModifiedText(qint64 seconds);
 
 // Splits a full path into the Filename, Ext and Path cells: the text between the last separator and the last dot,
 // the text after the dot, and the folder with its trailing separator. Returns false for a name without a dot.
@@ -43,8 +100,11 @@ bool SplitFullPath(const QString &fullPath, TrackRecord &record);
 // Path + Filename + "." + Ext.
 QString RowFullPath(const TrackRecord &record);
 
-// Cells 3-9 from a tag, or "Non" in all seven when there is no tag to read (not an mp3 file).
+// The tag cells from a tag, with the file's audio, size and time; "Non" in all ten tag cells when there is no
+// tag to read (not an mp3 file), the rest left as it is.
 void FillTagCells(TrackRecord &record, const TagFile *tag);
+// Only the audio, size and time of a row, from a file read.
+void FillFileCells(TrackRecord &record, const TagFile &tag);
 
 // A whole row for one file: its name cells and, for an mp3 file, its tag cells read from the file.
 TrackRecord MakeTrackRecord(const QString &fullPath);
@@ -60,3 +120,7 @@ int ColumnListEntry(const QString &list, int index);
 
 // The width column `index` takes at start-up: the stored width when "ColumnWidths" is set, else the default.
 int ColumnWidth(int index, const AppSettings &settings, const std::array<ColumnDef, kColumnCount> &defs);
+// Whether column `index` shows at start-up, by "ColumnVisible". A column after the tenth shows only when the
+// widths were saved with it ("ColumnWidths" has its entry): a first run's twenty "1," entries, and a settings file
+// of a version that had ten columns, show the ten as they were.
+bool ColumnVisibleAtStart(int index, const AppSettings &settings);

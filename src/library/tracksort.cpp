@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 std::vector<SortKeys::Pass> SortKeys::Click(int column, bool multi)
@@ -119,6 +120,22 @@ bool NaturalNameLess(QStringView a, QStringView b) { return NaturalNameKey(a) < 
 
 void SortOrder(const std::vector<TrackRecord> &rows, std::vector<int> &order, int column, bool ascending)
 {
+    if (!IsTextColumn(column) && column != int(Column::Format)) {
+        // Numbers as numbers: a length of 10:00 after one of 9:59.
+        std::vector<qint64> keys(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keys[i] = rows[i].Number(column);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return ascending ? keys[std::size_t(a)] < keys[std::size_t(b)] : keys[std::size_t(a)] > keys[std::size_t(b)];
+        });
+        return;
+    }
+    // The format's names, one per format number, for the rows to point at.
+    std::array<QString, 128> formatNames;
+    if (column == int(Column::Format)) {
+        for (std::size_t code = 0; code < formatNames.size(); ++code)
+            formatNames[code] = AudioFormatName(quint8(code));
+    }
     // Rank each distinct cell text once: a collation key per distinct text (artists, albums, years and folders
     // repeat a lot), then the rows are ordered by plain integer ranks; equal texts and texts equal but for case
     // get the same rank, so the stable sort keeps their order.
@@ -127,7 +144,8 @@ void SortOrder(const std::vector<TrackRecord> &rows, std::vector<int> &order, in
     std::vector<int> textOfRow(rows.size());
     std::vector<const QString *> texts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const QString &cell = rows[i].cells[std::size_t(column)];
+        const QString &cell = column == int(Column::Format) ? formatNames[rows[i].audio.format & 0x7F]
+                                                            : rows[i].cells[std::size_t(column)];
         const auto found = distinct.constFind(cell);
         if (found != distinct.constEnd()) {
             textOfRow[i] = found.value();

@@ -202,12 +202,12 @@ QString ReportWriter::EffectiveEncoding() const
 QString ReportWriter::TagText(const TrackRecord &row) const
 {
     qsizetype size = 0;
-    for (int c = int(Column::Title); c < kColumnCount; ++c)
-        size += 4 + row.cells[std::size_t(c)].size();
+    for (const Column c : kTagColumns)
+        size += 4 + row[c].size();
     QString text;
     text.reserve(size);
-    for (int c = int(Column::Title); c < kColumnCount; ++c) {
-        const QString &cell = row.cells[std::size_t(c)];
+    for (const Column c : kTagColumns) {
+        const QString &cell = row[c];
         if (!cell.isEmpty() && !(cell.size() == 3 && cell.compare(QLatin1String("Non"), Qt::CaseInsensitive) == 0)) {
             text += QLatin1String(" -- ");
             text += cell;
@@ -325,6 +325,17 @@ void ReportWriter::AddRow(int index)
         }
         text += QLatin1String("<File>\"") + Escape(row[Column::Filename], false) + QLatin1Char('.') +
                 Escape(row[Column::Ext], false) + QLatin1String("\"</File>\n");
+        // With the tags, the fields a file's name and its group do not tell, each when it has a value.
+        if (tagged) {
+            for (const auto &[column, element] : {std::pair{Column::AlbumArtist, QLatin1String("AlbumArtist")},
+                                                  std::pair{Column::Disc, QLatin1String("Disc")},
+                                                  std::pair{Column::Composer, QLatin1String("Composer")}}) {
+                const QString &value = row[column];
+                if (!value.isEmpty() && value != QLatin1String("Non"))
+                    text += QLatin1Char('<') + element + QLatin1Char('>') + Escape(value, false) + QLatin1String("</") +
+                            element + QLatin1String(">\n");
+            }
+        }
         m_lines.append(ReportLine{text, ReportLine::Plain});
         break;
     }

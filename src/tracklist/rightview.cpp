@@ -123,7 +123,7 @@ CRightView::~CRightView() { StopAndWait(); }
 void CRightView::ApplyColumnLayout()
 {
     for (int i = 0; i < kColumnCount; ++i)
-        m_columns[std::size_t(i)].visible = ColumnListEntry(m_settings.columnVisible, i);
+        m_columns[std::size_t(i)].visible = ColumnVisibleAtStart(i, m_settings) ? 1 : 0;
     QHeaderView *header = horizontalHeader();
     for (int i = 0; i < kColumnCount; ++i) {
         if (m_columns[std::size_t(i)].visible) {
@@ -579,7 +579,7 @@ void CRightView::mouseDoubleClickEvent(QMouseEvent *event)
 
 InPlaceEdit *CRightView::EditCell(int row, int column)
 {
-    if (row < 0 || row >= m_model->rowCount() || column < 0 || column >= kColumnCount)
+    if (row < 0 || row >= m_model->rowCount() || !IsTextColumn(column))
         return nullptr;
     const QModelIndex index = m_model->index(row, column);
     scrollTo(index);

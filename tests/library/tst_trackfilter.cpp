@@ -195,7 +195,8 @@ void TestTrackFilter::badExpressions()
     // An unknown field is a slip, not a search that matches nothing: the message names the fields.
     QVERIFY(!filter.Parse(QStringLiteral("foo:bar"), &error));
     QCOMPARE(error, QStringLiteral("There is no field \"foo\"; the fields are filename, ext, path, title, artist, year, "
-                                   "album, track, comment, genre."));
+                                   "album, track, comment, genre, albumartist, disc, composer, length, bitrate, samplerate, "
+                            "channels, format, size, modified."));
     QVERIFY(!filter.Parse(QStringLiteral("ock:"), &error));
     // A failed parse leaves the filter as it was.
     QVERIFY(filter.Matches(Rows()[0]));

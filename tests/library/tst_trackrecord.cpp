@@ -104,9 +104,10 @@ void TestTrackRecord::columnLists_data()
 {
     QTest::addColumn<QString>("widths");
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("empty uses defaults") << "" << QList<int>{120, 35, 100, 100, 100, 40, 100, 25, 220, 80};
-    QTest::newRow("fewer pieces give 0") << "120,35,0," << QList<int>{120, 35, 0, 0, 0, 0, 0, 0, 0, 0};
-    QTest::newRow("junk reads 0") << "x,,7" << QList<int>{0, 0, 7, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("empty uses defaults") << "" << QList<int>{120, 35, 100, 100, 100, 40, 100, 25, 220, 80,
+                                                                100, 30, 100, 45, 45, 60, 30, 70, 60, 110};
+    QTest::newRow("fewer pieces give 0") << "120,35,0," << (QList<int>{120, 35, 0} + QList<int>(17, 0));
+    QTest::newRow("junk reads 0") << "x,,7" << (QList<int>{0, 0, 7} + QList<int>(17, 0));
 }
 
 void TestTrackRecord::columnLists()
@@ -128,8 +129,12 @@ void TestTrackRecord::columnNames()
     QCOMPARE(ColumnFromName(QStringLiteral("track")), int(Column::Track));
     QCOMPARE(ColumnFromName(QStringLiteral("ARTIST")), int(Column::Artist));
     QCOMPARE(ColumnFromName(QStringLiteral("9")), int(Column::Genre));
-    QCOMPARE(ColumnFromName(QStringLiteral("10")), -1);
-    QCOMPARE(ColumnFromName(QStringLiteral("Bitrate")), -1);
+    QCOMPARE(ColumnFromName(QStringLiteral("10")), int(Column::AlbumArtist));
+    QCOMPARE(ColumnFromName(QStringLiteral("20")), -1);
+    QCOMPARE(ColumnFromName(QStringLiteral("bitrate")), int(Column::Bitrate));
+    QCOMPARE(ColumnFromName(QStringLiteral("albumartist")), int(Column::AlbumArtist));
+    QCOMPARE(ColumnFromName(QStringLiteral("Sample Rate")), int(Column::SampleRate));
+    QCOMPARE(ColumnFromName(QStringLiteral("disc")), int(Column::Disc));
 }
 
 QTEST_GUILESS_MAIN(TestTrackRecord)

@@ -385,8 +385,31 @@ void TestRightView::columnLayoutRoundTrip()
     QCOMPARE(view.horizontalHeader()->sectionSize(0), 150);
     view.horizontalHeader()->resizeSection(2, 222);
     view.SaveColumnLayout();
-    QCOMPARE(m_settings.columnWidths, QStringLiteral("150,0,222,0,0,0,0,0,0,0,"));
-    QCOMPARE(m_settings.columnVisible, QStringLiteral("1,0,1,0,0,0,0,0,0,0,"));
+    QCOMPARE(m_settings.columnWidths, QStringLiteral("150,0,222,0,0,0,0,0,0,0,") + QStringLiteral("0,").repeated(10));
+    QCOMPARE(m_settings.columnVisible, QStringLiteral("1,0,1,0,0,0,0,0,0,0,") + QStringLiteral("0,").repeated(10));
+
+    // A settings file of the ten-column list (its twenty "1," entries, ten widths) shows the ten as they were;
+    // the layout saved with the later columns brings them back as saved.
+    m_settings.columnVisible = QStringLiteral("1,").repeated(20);
+    m_settings.columnWidths = QStringLiteral("130,35,90,90,90,40,90,25,200,80,");
+    {
+        CRightView old(m_settings, m_state);
+        for (int c = 0; c < kColumnCount; ++c)
+            QCOMPARE(old.horizontalHeader()->isSectionHidden(c), c >= kBaseColumnCount);
+        QCOMPARE(old.horizontalHeader()->sectionSize(8), 200);
+        std::array<bool, kColumnCount> shown{};
+        for (int c = 0; c < kColumnCount; ++c)
+            shown[std::size_t(c)] = c < kBaseColumnCount || c == int(Column::Length);
+        old.CaptureColumnWidths();   // as Options does before it applies a choice
+        old.ApplyColumnChoice(shown);
+        old.horizontalHeader()->resizeSection(int(Column::Length), 55);
+        old.SaveColumnLayout();
+    }
+    QCOMPARE(m_settings.columnWidths, QStringLiteral("130,35,90,90,90,40,90,25,200,80,0,0,0,55,0,0,0,0,0,0,"));
+    CRightView again(m_settings, m_state);
+    QVERIFY(!again.horizontalHeader()->isSectionHidden(int(Column::Length)));
+    QCOMPARE(again.horizontalHeader()->sectionSize(int(Column::Length)), 55);
+    QVERIFY(again.horizontalHeader()->isSectionHidden(int(Column::Bitrate)));
 
     // At first start every header and a typical track text fit (the design widths were made for a smaller
     // font), and no column is narrower than its design width.
@@ -395,6 +418,9 @@ void TestRightView::columnLayoutRoundTrip()
     const QFontMetrics header = fresh.horizontalHeader()->fontMetrics();
     const auto defs = DefaultColumnDefs();
     for (int c = 0; c < kColumnCount; ++c) {
+        QCOMPARE(fresh.horizontalHeader()->isSectionHidden(c), c >= kBaseColumnCount);   // a first run shows ten
+        if (c >= kBaseColumnCount)
+            continue;
         const int width = fresh.horizontalHeader()->sectionSize(c);
         QVERIFY(width >= defs[std::size_t(c)].width);
         QVERIFY2(width > header.horizontalAdvance(defs[std::size_t(c)].name) + 16, qPrintable(defs[std::size_t(c)].name));
