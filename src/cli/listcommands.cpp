@@ -22,18 +22,21 @@ namespace cli {
 
 namespace {
 
-// Prints rows as `list` does, a line each, in pieces of about 64 KiB.
+// Prints rows as `list` does, a line each (the columns asked for, in their order), in pieces of about 64 KiB.
 class RowPrinter
 {
 public:
+    explicit RowPrinter(std::vector<int> columns) : m_columns(std::move(columns)) {}
     ~RowPrinter() { Print(stdout, m_out); }
 
     void Add(const TrackRecord &row)
     {
-        for (int c = 0; c < kBaseColumnCount; ++c) {
-            if (c > 0)
+        bool first = true;
+        for (const int c : m_columns) {
+            if (!first)
                 m_out += QLatin1Char('\t');
-            m_out += EscapeField(row.cells[std::size_t(c)]);
+            first = false;
+            m_out += EscapeField(row.Text(c));
         }
         m_out += QLatin1Char('\n');
         if (m_out.size() > 1 << 16) {
@@ -43,6 +46,7 @@ public:
     }
 
 private:
+    std::vector<int> m_columns;
     QString m_out;
 };
 
@@ -123,10 +127,22 @@ int List(const CliArguments &args)
             clicks.emplace_back(column, multi);
         }
     }
+    std::vector<int> columns;
+    if (args.values.contains(QStringLiteral("columns"))) {
+        for (const QString &name : args.values.value(QStringLiteral("columns")).split(QLatin1Char(','))) {
+            const int column = ColumnFromName(name.trimmed());
+            if (column < 0)
+                return UsageError(QStringLiteral("list: unknown column \"%1\"").arg(name));
+            columns.push_back(column);
+        }
+    } else {
+        for (int c = 0; c < kBaseColumnCount; ++c)
+            columns.push_back(c);
+    }
     TrackFilter filter;
     if (!ReadFilter(args, filter))
         return kExitUsage;
-    RowPrinter printer;
+    RowPrinter printer(std::move(columns));
     if (clicks.empty())   // walk order: each row is printed as it comes
         return CollectRows(args, filter, [&](TrackRecord &&row) { printer.Add(row); });
     std::vector<TrackRecord> rows;
@@ -146,10 +162,10 @@ int Report(const CliArguments &args)
     const int format = int(kFormats.indexOf(args.values.value(QStringLiteral("format")).toLower()));
     if (format < 0)
         return UsageError(QStringLiteral("report: --format must be html, xml, m3u or txt"));
-    // XML and M3U reports name the files only: tags asked for there would be dropped without a word.
-    if (args.switches.contains(QStringLiteral("tags")) && (format == 1 || format == 2))
-        return UsageError(QStringLiteral("report: --tags belongs to html and txt reports; %1 reports name the files only")
-                              .arg(kFormats[format]));
+    // M3U playlists name the files only: tags asked for there would be dropped without a word.
+    if (args.switches.contains(QStringLiteral("tags")) && format == 2)
+        return UsageError(QStringLiteral("report: --tags belongs to html, xml and txt reports; m3u playlists name the "
+                                         "files only"));
     const int group = int(kGroups.indexOf(args.values.value(QStringLiteral("group"), QStringLiteral("path")).toLower()));
     if (group < 0)
         return UsageError(QStringLiteral("report: --group must be path, artist, genre or year"));

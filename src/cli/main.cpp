@@ -44,10 +44,12 @@ const char kUsage[] =
     "                        path, title, artist, year, album, track, comment,\n"
     "                        genre number, genre name, size in KiB, length (m:ss),\n"
     "                        bit rate in kbit/s (~ for a variable one), sample rate,\n"
-    "                        channels, format (MP3, FLAC, Ogg Vorbis, Opus, AAC, ...)\n"
+    "                        channels, format (MP3, FLAC, Ogg Vorbis, Opus, AAC, ...),\n"
+    "                        album artist, disc, composer\n"
     "  set [FIELDS] FILE...  change tag fields; FIELDS are --title T, --artist A,\n"
     "                        --album B, --year Y, --track K (3, or 3/12 with the\n"
-    "                        total), --comment C and\n"
+    "                        total), --comment C, --album-artist A, --disc D (as\n"
+    "                        the track: 1 or 1/2), --composer C and\n"
     "                        --genre TEXT|NUMBER|none (a name of the genre table is\n"
     "                        its number, other text is written as it stands);\n"
     "                        --cover IMAGE sets the front\n"
@@ -67,17 +69,24 @@ const char kUsage[] =
     "                        digits; prints path<TAB>field=value...; --dry-run\n"
     "                        changes nothing; a name that does not fit is named on\n"
     "                        stderr and left alone (exit 1)\n"
-    "  list [-r] [--sort COL[,COL...]] [--filter EXPR] [--no-cache] FOLDER...\n"
+    "  list [-r] [--sort COL[,COL...]] [--columns COL[,COL...]] [--filter EXPR]\n"
+    "       [--no-cache] FOLDER...\n"
     "                        print the rows that listing the folders gives, one per\n"
-    "                        line, the ten cells tab-separated; -r walks subfolders;\n"
+    "                        line, the first ten cells (or the --columns named)\n"
+    "                        tab-separated; -r walks subfolders;\n"
     "                        --sort clicks the named column headers in turn (a name\n"
-    "                        or number 0-9; a leading + is a Ctrl+click); a folder\n"
+    "                        or number 0-19; a leading + is a Ctrl+click); a folder\n"
     "                        that cannot be read is named on stderr (exit 1)\n"
+    "                        columns: filename ext path title artist year album\n"
+    "                        track comment genre albumartist disc composer length\n"
+    "                        bitrate samplerate channels format size modified\n"
     "                        --filter keeps the rows every term of EXPR matches:\n"
     "                        word (any column), field:word, field: (empty),\n"
-    "                        \"a phrase\", -term (leave out), field:A..B (numbers);\n"
-    "                        fields: filename ext path title artist year album\n"
-    "                        track comment genre; case and accents are ignored\n"
+    "                        \"a phrase\", -term (leave out), field:A..B, field:>A\n"
+    "                        (also >= < <=); fields: the columns' names; length\n"
+    "                        takes m:ss (length:>3:00), size k/M/G (size:>10M),\n"
+    "                        modified a day (modified:2024-01-01..), bitrate\n"
+    "                        kbit/s; case and accents are ignored\n"
     "                        --no-cache reads every file's tags (the tag cache in\n"
     "                        ~/.cache/Kestrine/Tunegrove is neither read nor written)\n"
     "  normalize FILE...     tidy the album, artist, title and comment of each file\n"
@@ -215,16 +224,15 @@ int Show(const CliArguments &args)
             status = kExitFailed;
             continue;
         }
-        // What the audio is, read from its headers (empty for a file whose audio is not known).
-        AudioProperties audio;
-        QFile stream(file);
-        if (stream.open(QIODevice::ReadOnly))
-            AudioProperties::Read(stream, audio);
+        // What the audio is, read from its headers with the tags (empty for a file whose audio is not known),
+        // then the fields added after it, so that scripts reading the first columns keep working.
+        const AudioProperties &audio = tag.audio;
         const QStringList fields{tag.path,  tag.title,   tag.artist,   tag.year, tag.album, tag.track, tag.comment,
                                  QString::number(tag.genre), tag.GenreName(), tag.sizeText,
                                  AudioProperties::LengthText(audio.lengthMs), audio.BitrateText(),
                                  audio.sampleRate > 0 ? QString::number(audio.sampleRate) : QString(),
-                                 audio.channels > 0 ? QString::number(audio.channels) : QString(), audio.format};
+                                 audio.channels > 0 ? QString::number(audio.channels) : QString(), audio.format,
+                                 tag.albumArtist, tag.disc, tag.composer};
         QStringList escaped;
         for (const QString &field : fields)
             escaped.append(EscapeField(field));
@@ -250,16 +258,18 @@ int Set(const CliArguments &args)
         genre = isNumber ? number : -1;
     }
 
-    if (args.values.contains(QStringLiteral("track"))) {
-        // A track is a number 0-4096, with a total if wanted ("3/12"), or empty to remove it; "x" or "3 of 12"
-        // would silently become something else.
-        const QString text = args.values.value(QStringLiteral("track"));
+    for (const char *name : {"track", "disc"}) {
+        // A track (or disc) is a number 0-4096, with a total if wanted ("3/12"), or empty to remove it; "x" or
+        // "3 of 12" would silently become something else.
+        if (!args.values.contains(QLatin1String(name)))
+            continue;
+        const QString text = args.values.value(QLatin1String(name));
         bool isNumber = false;
         const int number = text.toInt(&isNumber);
         const bool withTotal = text.count(QLatin1Char('/')) == 1 && TagFile::TrackText(text) == text;
         if (!text.isEmpty() && !withTotal && (!isNumber || number < 0 || number > 4096 || text.trimmed() != text))
-            return UsageError(QStringLiteral("set: the track must be a number from 0 to 4096 with a total if wanted "
-                                             "(3/12), or empty; not \"%1\"").arg(text));
+            return UsageError(QStringLiteral("set: the %1 must be a number from 0 to 4096 with a total if wanted "
+                                             "(3/12), or empty; not \"%2\"").arg(QLatin1String(name), text));
     }
 
     // The year field holds four characters, as the tag dialog allows.
@@ -292,6 +302,9 @@ int Set(const CliArguments &args)
         take("album", tag.album);
         take("year", tag.year);
         take("comment", tag.comment);
+        take("album-artist", tag.albumArtist);
+        take("disc", tag.disc);
+        take("composer", tag.composer);
         if (args.values.contains(QStringLiteral("track")))
             tag.SetTrack(args.values.value(QStringLiteral("track")));
         if (!setGenre)
@@ -598,7 +611,8 @@ int main(int argc, char **argv)
                              QStringLiteral("comment"), QStringLiteral("genre"), QStringLiteral("sort"),
                              QStringLiteral("text"), QStringLiteral("pattern"), QStringLiteral("counter"),
                              QStringLiteral("format"), QStringLiteral("group"), QStringLiteral("o"),
-                             QStringLiteral("filter"), QStringLiteral("cover")};
+                             QStringLiteral("filter"), QStringLiteral("cover"), QStringLiteral("album-artist"),
+                             QStringLiteral("disc"), QStringLiteral("composer"), QStringLiteral("columns")};
     const QStringList flags{QStringLiteral("help"), QStringLiteral("version"), QStringLiteral("h"), QStringLiteral("r"),
                             QStringLiteral("tags"), QStringLiteral("list"), QStringLiteral("no-cache"),
                             QStringLiteral("dry-run")};
@@ -620,11 +634,14 @@ int main(int argc, char **argv)
 
     static const QStringList kFieldOptions{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album"),
                                            QStringLiteral("year"), QStringLiteral("track"), QStringLiteral("comment"),
-                                           QStringLiteral("genre")};
+                                           QStringLiteral("genre"), QStringLiteral("album-artist"),
+                                           QStringLiteral("disc"), QStringLiteral("composer")};
     if (args.command != QLatin1String("undo") && args.switches.contains(QStringLiteral("list")))
         return UsageError(QStringLiteral("--list belongs to the undo command"));
     if (args.command != QLatin1String("list") && args.values.contains(QStringLiteral("sort")))
         return UsageError(QStringLiteral("--sort belongs to the list command"));
+    if (args.command != QLatin1String("list") && args.values.contains(QStringLiteral("columns")))
+        return UsageError(QStringLiteral("--columns belongs to the list command"));
     if (args.command != QLatin1String("list") && args.command != QLatin1String("report") &&
         args.switches.contains(QStringLiteral("r")))
         return UsageError(QStringLiteral("-r belongs to the list and report commands"));

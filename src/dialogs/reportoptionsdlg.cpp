@@ -31,9 +31,9 @@ CReportOptionsDlg::CReportOptionsDlg(QWidget *parent, bool forPrinting)
     if (!forPrinting) {
         m_formats = new QButtonGroup(this);
         choices->addWidget(radioGroup(tr("Export to:"), {tr("HTML"), tr("XML"), tr("Winamp Playlist"), tr("TXT")}, m_formats, false));
-        // XML and the playlist carry no tag text: the box is disabled with its mark kept.
+        // The playlist carries no tag text: the box is disabled with its mark kept.
         connect(m_formats, &QButtonGroup::idClicked, this,
-                [this](int id) { m_tags->setEnabled(id == ReportWriter::Html || id == ReportWriter::Txt); });
+                [this](int id) { m_tags->setEnabled(id != ReportWriter::M3u); });
     }
     choices->addWidget(radioGroup(tr("Group files by:"), {tr("Path"), tr("Artist"), tr("Genre"), tr("Year")}, m_groups, forPrinting));
     layout->addLayout(choices);

@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+
 namespace {
 
 const QString kTitle = QStringLiteral("List of Mp3 files");
@@ -325,12 +327,19 @@ void ReportWriter::AddRow(int index)
         }
         text += QLatin1String("<File>\"") + Escape(row[Column::Filename], false) + QLatin1Char('.') +
                 Escape(row[Column::Ext], false) + QLatin1String("\"</File>\n");
-        // With the tags, the fields a file's name and its group do not tell, each when it has a value.
+        // With the tags, an element for each field that has a value, named as its column without blanks or
+        // signs (<Title>, <AlbumArtist>, <Track>).
         if (tagged) {
-            for (const auto &[column, element] : {std::pair{Column::AlbumArtist, QLatin1String("AlbumArtist")},
-                                                  std::pair{Column::Disc, QLatin1String("Disc")},
-                                                  std::pair{Column::Composer, QLatin1String("Composer")}}) {
-                const QString &value = row[column];
+            static const auto kElements = [] {
+                std::array<QString, kTagColumnCount> names;
+                const auto defs = DefaultColumnDefs();
+                for (int i = 0; i < kTagColumnCount; ++i)
+                    names[std::size_t(i)] = QString(defs[std::size_t(kTagColumns[i])].name).remove(QLatin1Char(' ')).remove(QLatin1Char('#'));
+                return names;
+            }();
+            for (int i = 0; i < kTagColumnCount; ++i) {
+                const QString &value = row[kTagColumns[i]];
+                const QString &element = kElements[std::size_t(i)];
                 if (!value.isEmpty() && value != QLatin1String("Non"))
                     text += QLatin1Char('<') + element + QLatin1Char('>') + Escape(value, false) + QLatin1String("</") +
                             element + QLatin1String(">\n");

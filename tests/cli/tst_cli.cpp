@@ -9,7 +9,8 @@
 namespace {
 
 // How show ends the line of a file of testmp3::Audio frames: under a second at 128 kbit/s, 44.1 kHz, stereo.
-const QString kAudio = QStringLiteral("\t0:00\t128\t44100\t2\tMP3\n");
+// The audio of one generated frame, then the empty album artist, disc and composer.
+const QString kAudio = QStringLiteral("\t0:00\t128\t44100\t2\tMP3\t\t\t\n");
 
 struct Run
 {
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void initTestCase() { qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state")))); }
     void showPrintsEscapedFields();
     void setThenShow();
+    void moreFieldsAndColumns();
     void badInputGivesClearErrors();
     void genresOfAnyText();
     void settingsInTableOrder();
@@ -92,6 +94,38 @@ void TestCli::setThenShow()
     QCOMPARE(r.out, free + QStringLiteral("\t\t\t\t\t\t\t-1\tSilence\t0") + kAudio);
     QCOMPARE(Cli({QStringLiteral("set"), QStringLiteral("--genre"), QStringLiteral("none"), free}).status, 0);
     QCOMPARE(Cli({QStringLiteral("show"), free}).out, free + QStringLiteral("\t\t\t\t\t\t\t-1\t\t0") + kAudio);
+}
+
+void TestCli::moreFieldsAndColumns()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("e.mp3"));
+    QVERIFY(testmp3::WriteFile(path, testmp3::Audio(40)));
+    Run r = Cli({QStringLiteral("set"), QStringLiteral("--album-artist"), QStringLiteral("Various"), QStringLiteral("--disc"),
+                 QStringLiteral("2/3"), QStringLiteral("--composer"), QStringLiteral("Bach"), QStringLiteral("--track"),
+                 QStringLiteral("3/12"), path});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(Cli({QStringLiteral("show"), path}).out.endsWith(QStringLiteral("	MP3	Various	2/3	Bach\n")), qPrintable(r.out));
+    // The columns asked for, in their order; numbers as the list shows them.
+    r = Cli({QStringLiteral("list"), QStringLiteral("--no-cache"), QStringLiteral("--columns"),
+             QStringLiteral("filename,Album Artist,disc,composer,track,length,bitrate,samplerate,channels,format"), dir.path()});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("e\tVarious\t2/3\tBach\t3/12\t0:01\t128\t44100\t2\tMP3\n"));
+    r = Cli({QStringLiteral("list"), QStringLiteral("--no-cache"), QStringLiteral("--filter"), QStringLiteral("length:<2 disc:2"),
+             QStringLiteral("--columns"), QStringLiteral("size"), dir.path()});
+    QCOMPARE(r.out, QStringLiteral("18 kB\n"));
+    // Slips are usage errors that say what is wrong.
+    r = Cli({QStringLiteral("set"), QStringLiteral("--disc"), QStringLiteral("two"), path});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QLatin1String("the disc must be a number")), qPrintable(r.err));
+    r = Cli({QStringLiteral("list"), QStringLiteral("--columns"), QStringLiteral("filename,loudness"), dir.path()});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QLatin1String("unknown column \"loudness\"")), qPrintable(r.err));
+    r = Cli({QStringLiteral("show"), QStringLiteral("--columns"), QStringLiteral("size"), path});
+    QCOMPARE(r.status, 2);
+    r = Cli({QStringLiteral("list"), QStringLiteral("--filter"), QStringLiteral("bitrate:fast"), dir.path()});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QLatin1String("is no value of bitrate")), qPrintable(r.err));
 }
 
 void TestCli::badInputGivesClearErrors()
@@ -269,12 +303,10 @@ void TestCli::reportToFileAndStdout()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("b.mp3")), Tag(Frame("TPE1", Latin1Body("Zed"))) + Audio(1)));
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("a.mp3")), Tag(Frame("TPE1", Latin1Body("Amy"))) + Audio(1)));
     // Tags asked for where the format has no place for them are refused, not dropped.
-    for (const char *format : {"xml", "m3u"}) {
-        const Run refused = Cli({QStringLiteral("report"), QStringLiteral("--format"), QString::fromLatin1(format),
-                                 QStringLiteral("--tags"), dir.path()});
-        QCOMPARE(refused.status, 2);
-        QVERIFY2(refused.err.contains(QLatin1String("--tags belongs to html and txt reports")), qPrintable(refused.err));
-    }
+    const Run refused = Cli({QStringLiteral("report"), QStringLiteral("--format"), QStringLiteral("m3u"),
+                             QStringLiteral("--tags"), dir.path()});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains(QLatin1String("--tags belongs to html, xml and txt reports")), qPrintable(refused.err));
     Run r = Cli({QStringLiteral("report"), QStringLiteral("--format"), QStringLiteral("m3u"), QStringLiteral("--group"),
                  QStringLiteral("artist"), dir.path()});
     QCOMPARE(r.status, 0);

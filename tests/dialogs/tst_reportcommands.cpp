@@ -57,7 +57,9 @@ void TestReportCommands::tagsBoxFollowsTheFormat()
     QCOMPARE(dialog.Format(), 0);
     QCOMPARE(dialog.GroupChoice(), 0);
     dialog.TagsBox()->setChecked(true);
-    dialog.Formats()->button(1)->click();   // XML
+    dialog.Formats()->button(1)->click();   // XML: an element for each field
+    QVERIFY(dialog.TagsBox()->isEnabled());
+    dialog.Formats()->button(2)->click();   // the playlist
     QVERIFY(!dialog.TagsBox()->isEnabled());
     QVERIFY(dialog.TagsBox()->isChecked());
     dialog.Formats()->button(3)->click();   // TXT

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void language();
     void foldedTextsFollowTheRows();
     void badExpressions();
+    void numberFields_data();
+    void numberFields();
     void folding();
 
     void hiddenRowsStayInTheList();
@@ -197,10 +199,82 @@ void TestTrackFilter::badExpressions()
     QCOMPARE(error, QStringLiteral("There is no field \"foo\"; the fields are filename, ext, path, title, artist, year, "
                                    "album, track, comment, genre, albumartist, disc, composer, length, bitrate, samplerate, "
                             "channels, format, size, modified."));
+    QVERIFY(!filter.Parse(QStringLiteral("length:long"), &error));
+    QVERIFY2(error.contains(QLatin1String("m:ss")), qPrintable(error));
+    QVERIFY(!filter.Parse(QStringLiteral("modified:yesterday"), &error));
+    QVERIFY(!filter.Parse(QStringLiteral("size:>lots"), &error));
     QVERIFY(!filter.Parse(QStringLiteral("ock:"), &error));
     // A failed parse leaves the filter as it was.
     QVERIFY(filter.Matches(Rows()[0]));
     QVERIFY(!filter.Matches(Rows()[1]));
+}
+
+void TestTrackFilter::numberFields_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("matches");   // the rows' file names, in list order
+    QTest::newRow("longer than three minutes") << "length:>3:00" << "b c";
+    QTest::newRow("at least three minutes") << "length:>=3:00" << "a b c";
+    QTest::newRow("a range of lengths") << "length:1:00..3:00" << "a";
+    QTest::newRow("a second") << "length:181" << "b";
+    QTest::newRow("past an hour") << "length:>1:00:00" << "c";
+    QTest::newRow("unknown lengths are in no range") << "length:<10" << "";
+    QTest::newRow("no length") << "length:" << "d";
+    QTest::newRow("low bit rates") << "bitrate:<192" << "a";
+    QTest::newRow("VBR figures are numbers") << "bitrate:245" << "c";
+    QTest::newRow("size with a unit") << "size:>10M" << "c";
+    QTest::newRow("size in kB") << "size:<=4000k" << "a d";
+    QTest::newRow("format as text") << "format:flac" << "b";
+    QTest::newRow("format in any case") << "format:MP" << "a c";
+    QTest::newRow("no format") << "format:" << "d";
+    QTest::newRow("a day") << "modified:2024-01-31" << "b";
+    QTest::newRow("from a day on") << "modified:2024-01-31.." << "b c";
+    QTest::newRow("before a day") << "modified:<2024-01-31" << "a";
+    QTest::newRow("a minute") << "modified:2024-01-31T18:05" << "b";
+    QTest::newRow("channels") << "channels:1" << "c";
+    QTest::newRow("a text field by comparison") << "year:>1999" << "b";
+    QTest::newRow("left out") << "-length:>3:00" << "a d";
+}
+
+void TestTrackFilter::numberFields()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, matches);
+    auto row = [](const char *name, quint32 ms, quint16 kbps, bool vbr, quint8 channels, const char *format,
+                  qint64 size, const QDateTime &modified, const char *year) {
+        TrackRecord r = Row(QStringLiteral("/m/%1.mp3").arg(QLatin1String(name)), {"t", "a", QLatin1String(year)});
+        r.audio.lengthMs = ms;
+        r.audio.bitrate = kbps;
+        r.audio.channels = channels;
+        r.audio.sampleRate = ms ? 44100 : 0;
+        r.audio.format = quint8(AudioFormatCode(QLatin1String(format)) | (vbr ? RowAudio::kVariableRate : 0));
+        r.size = size;
+        r.modified = modified.isValid() ? modified.toSecsSinceEpoch() : 0;
+        return r;
+    };
+    const std::vector<TrackRecord> rows{
+        row("a", 180000, 128, false, 2, "MP3", 2880000, QDateTime(QDate(2023, 6, 1), QTime(12, 0)), "1998"),
+        row("b", 181500, 900, false, 2, "FLAC", 9000000, QDateTime(QDate(2024, 1, 31), QTime(18, 5, 30)), "2004"),
+        row("c", 3700000, 245, true, 1, "MP3", 113000000, QDateTime(QDate(2024, 2, 1), QTime(0, 0)), "1999"),
+        row("d", 0, 0, false, 0, "", 4000000, QDateTime(), ""),
+    };
+    TrackFilter filter;
+    QString error;
+    QVERIFY2(filter.Parse(expression, &error), qPrintable(error));
+    QStringList names;
+    for (const TrackRecord &r : rows) {
+        if (filter.Matches(r))
+            names << r[Column::Filename];
+    }
+    QCOMPARE(names.join(QLatin1Char(' ')), matches);
+    // The list's own path (folded texts kept) agrees.
+    FoldedTexts folded;
+    for (const TrackRecord &r : rows)
+        folded.Append(r);
+    QStringList listed;
+    for (const int i : filter.Matching(rows, folded))
+        listed << rows[std::size_t(i)][Column::Filename];
+    QCOMPARE(listed.join(QLatin1Char(' ')), matches);
 }
 
 void TestTrackFilter::folding()
