@@ -37,12 +37,13 @@ CFilename2TagDlg::CFilename2TagDlg(QSettings &store, const QStringList &paths, Q
     auto *grid = new QGridLayout;
     grid->addWidget(patternLabel, 0, 0);
     grid->addWidget(m_box, 0, 1, 1, 3);
-    const char *legend[] = {"$A - Artist", "$T - Title", "$B - Album", "$K - Track", "$Y - Year", "$G - Genre"};
-    for (int i = 0; i < 6; ++i)
+    const char *legend[] = {"$A - Artist", "$T - Title", "$B - Album", "$K - Track", "$Y - Year", "$G - Genre",
+                            "$R - Album Artist", "$D - Disc", "$C - Composer"};
+    for (int i = 0; i < 9; ++i)
         grid->addWidget(new QLabel(tr(legend[i]), this), 1 + i / 3, 1 + i % 3);
     grid->addWidget(new QLabel(tr("/ - the folder above; $$ - a dollar sign; any other character must be in the name"),
                                this),
-                    3, 1, 1, 3);
+                    4, 1, 1, 3);
     grid->setColumnStretch(3, 1);
 
     m_preview->verticalHeader()->hide();

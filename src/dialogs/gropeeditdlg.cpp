@@ -29,7 +29,8 @@ CGropeEditDlg::CGropeEditDlg(QWidget *parent)
         int limit;
     };
     const Row rows[] = {{Artist, "Artist", 100}, {Title, "Title", 100}, {Album, "Album", 100}, {Year, "Year", 4},
-                        {Track, "Track", 4},     {Genre, "Genre", 0},    {Comment, "Comment", 100}};
+                        {Track, "Track", 4},     {Genre, "Genre", 0},    {Comment, "Comment", 100},
+                        {AlbumArtist, "Album Artist", 100}, {Disc, "Disc #", 5}, {Composer, "Composer", 100}};
     auto *group = new QGroupBox(tr("Edit Tags"), this);
     auto *grid = new QGridLayout(group);
     for (const Row &row : rows) {
@@ -201,6 +202,9 @@ void CGropeEditDlg::ApplyTo(TagFile &record) const
     if (ticked(Year)) record.year = text(Year);
     if (ticked(Comment)) record.comment = text(Comment);
     if (ticked(Track)) record.SetTrack(text(Track));
+    if (ticked(AlbumArtist)) record.albumArtist = text(AlbumArtist);
+    if (ticked(Disc)) record.disc = text(Disc);
+    if (ticked(Composer)) record.composer = text(Composer);
     if (ticked(Genre)) {
         if (m_genreChoice.isEmpty())
             record.ClearGenre();

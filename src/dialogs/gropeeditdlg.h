@@ -22,7 +22,7 @@ class CGropeEditDlg : public QDialog
     Q_OBJECT
 public:
     // The fields in the order the dialog shows them.
-    enum Field { Artist, Title, Album, Year, Track, Genre, Comment, FieldCount };
+    enum Field { Artist, Title, Album, Year, Track, Genre, Comment, AlbumArtist, Disc, Composer, FieldCount };
 
     explicit CGropeEditDlg(QWidget *parent = nullptr);
     // Where the cover's file dialog starts: the folder of the first file edited.

@@ -42,11 +42,13 @@ CTag2FilenameDlg::CTag2FilenameDlg(QSettings &store, QWidget *parent)
     grid->addWidget(new QLabel(tr("Filename:"), this), 0, 0, 1, 3);
     grid->addWidget(m_box, 1, 0, 1, 2);
     grid->addWidget(m_extension, 1, 2);
-    const char *legend[] = {"$A - Artist", "$T - Title", "$B - Album", "$K - Track", "$Y - Year", "$G - Genre"};
+    const char *legend[] = {"$A - Artist", "$T - Title", "$B - Album", "$K - Track", "$Y - Year", "$G - Genre",
+                            "$R - Album Artist", "$D - Disc", "$C - Composer"};
     int row = 2;
-    for (int i = 0; i < 6; i += 2, ++row) {
+    for (int i = 0; i < 9; i += 2, ++row) {
         grid->addWidget(new QLabel(tr(legend[i]), this), row, 0);
-        grid->addWidget(new QLabel(tr(legend[i + 1]), this), row, 1);
+        if (i + 1 < 9)
+            grid->addWidget(new QLabel(tr(legend[i + 1]), this), row, 1);
     }
     auto *counterRow = new QHBoxLayout;
     counterRow->addWidget(new QLabel(tr("$# - Counter from:"), this));

@@ -17,11 +17,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 CTagEditDlg::CTagEditDlg(CRightView &view, int row, QWidget *parent)
     : QDialog(parent), m_view(view), m_row(row), m_track(new LimitedLineEdit(2, this)),
       m_artist(new LimitedLineEdit(100, this)), m_title(new LimitedLineEdit(100, this)),
       m_album(new LimitedLineEdit(100, this)), m_year(new LimitedLineEdit(4, this)),
-      m_comment(new LimitedLineEdit(100, this)), m_genre(new QComboBox(this)), m_path(new QLineEdit(this)),
+      m_comment(new LimitedLineEdit(100, this)), m_albumArtist(new LimitedLineEdit(100, this)),
+      m_composer(new LimitedLineEdit(100, this)), m_disc(new LimitedLineEdit(5, this)), m_genre(new QComboBox(this)), m_path(new QLineEdit(this)),
       m_size(new QLineEdit(this)), m_prev(new QPushButton(tr("<< Prev"), this)),
       m_next(new QPushButton(tr("Next >>"), this)), m_reset(new QPushButton(tr("Reset"), this)),
       m_clear(new QPushButton(tr("Clear All"), this)), m_cover(new CCoverView(this)),
@@ -33,6 +36,7 @@ CTagEditDlg::CTagEditDlg(CRightView &view, int row, QWidget *parent)
     m_size->setReadOnly(true);
     m_track->setMaximumWidth(m_track->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
     m_year->setMaximumWidth(m_year->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    m_disc->setMaximumWidth(m_disc->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     m_size->setMaximumWidth(m_size->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
 
     auto *group = new QGroupBox(tr("Tag Info"), this);
@@ -60,14 +64,24 @@ CTagEditDlg::CTagEditDlg(CRightView &view, int row, QWidget *parent)
     grid->addWidget(m_album, 3, 1);
     grid->addWidget(label(tr("Comment"), m_comment), 4, 0);
     grid->addWidget(m_comment, 4, 1);
-    grid->addWidget(m_path, 5, 0, 1, 2);
+    // The fields players group by, below the others.
+    grid->addWidget(label(tr("Album Artist"), m_albumArtist), 5, 0);
+    grid->addWidget(m_albumArtist, 5, 1);
+    grid->addWidget(label(tr("Composer"), m_composer), 6, 0);
+    auto *composerRow = new QHBoxLayout;
+    composerRow->addWidget(m_composer, 1);
+    composerRow->addSpacing(12);
+    composerRow->addWidget(label(tr("Disc #"), m_disc));
+    composerRow->addWidget(m_disc);
+    grid->addLayout(composerRow, 6, 1);
+    grid->addWidget(m_path, 7, 0, 1, 2);
     auto *sizeRow = new QHBoxLayout;
     sizeRow->addWidget(m_size);
     sizeRow->addWidget(new QLabel(tr("Kb"), this));
     sizeRow->addStretch(1);
     sizeRow->addWidget(m_prev);
     sizeRow->addWidget(m_next);
-    grid->addLayout(sizeRow, 6, 0, 1, 2);
+    grid->addLayout(sizeRow, 8, 0, 1, 2);
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *update = buttons->addButton(tr("Update"), QDialogButtonBox::AcceptRole);
@@ -105,11 +119,14 @@ CTagEditDlg::CTagEditDlg(CRightView &view, int row, QWidget *parent)
     connect(m_setCover, &QPushButton::clicked, this, &CTagEditDlg::ChooseCover);
     connect(m_removeCover, &QPushButton::clicked, this, &CTagEditDlg::RemoveCover);
     connect(m_cover, &CCoverView::fileDropped, this, &CTagEditDlg::SetCoverFromFile);
+    // Tab goes as the eye reads: along the first row, then down the fields.
+    QWidget *order[] = {m_track, m_year, m_genre, m_artist, m_title, m_album, m_comment, m_albumArtist, m_composer, m_disc};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     // Only the user's edits count as a change; filling the controls does not.
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(m_track), static_cast<QLineEdit *>(m_artist),
-                            static_cast<QLineEdit *>(m_title), static_cast<QLineEdit *>(m_album),
-                            static_cast<QLineEdit *>(m_year), static_cast<QLineEdit *>(m_comment), m_genre->lineEdit()})
+    for (QLineEdit *edit : TextEdits())
         connect(edit, &QLineEdit::textEdited, this, [this] { m_changed = true; });
+    connect(m_genre->lineEdit(), &QLineEdit::textEdited, this, [this] { m_changed = true; });
     connect(m_genre, qOverload<int>(&QComboBox::activated), this, [this] { m_changed = true; });
 
     LoadRow();
@@ -123,6 +140,14 @@ QLineEdit *CTagEditDlg::TitleEdit() const { return m_title; }
 QLineEdit *CTagEditDlg::AlbumEdit() const { return m_album; }
 QLineEdit *CTagEditDlg::YearEdit() const { return m_year; }
 QLineEdit *CTagEditDlg::CommentEdit() const { return m_comment; }
+QLineEdit *CTagEditDlg::AlbumArtistEdit() const { return m_albumArtist; }
+QLineEdit *CTagEditDlg::ComposerEdit() const { return m_composer; }
+QLineEdit *CTagEditDlg::DiscEdit() const { return m_disc; }
+
+QList<LimitedLineEdit *> CTagEditDlg::TextEdits() const
+{
+    return {m_track, m_artist, m_title, m_album, m_year, m_comment, m_albumArtist, m_composer, m_disc};
+}
 
 void CTagEditDlg::LoadRow()
 {
@@ -151,6 +176,9 @@ void CTagEditDlg::ShowRecord()
     m_year->setText(m_record.year);
     m_size->setText(m_record.sizeText);
     m_track->setText(m_record.track);
+    m_albumArtist->setText(m_record.albumArtist);
+    m_composer->setText(m_record.composer);
+    m_disc->setText(m_record.disc);
     SelectGenre(m_genre, m_record.genre);
     if (m_record.genre < 0 && !m_record.GenreName().isEmpty())
         m_genre->setEditText(m_record.GenreName());   // a genre the table lacks, as the file spells it
@@ -196,9 +224,7 @@ void CTagEditDlg::RemoveCover()
 void CTagEditDlg::SetEditable(bool editable)
 {
     m_editable = editable;
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(m_track), static_cast<QLineEdit *>(m_artist),
-                            static_cast<QLineEdit *>(m_title), static_cast<QLineEdit *>(m_album),
-                            static_cast<QLineEdit *>(m_year), static_cast<QLineEdit *>(m_comment)})
+    for (QLineEdit *edit : TextEdits())
         edit->setReadOnly(!editable);
     m_genre->setEnabled(editable);
     m_reset->setEnabled(editable);
@@ -210,7 +236,8 @@ bool CTagEditDlg::TakeValues()
     // Texts the user did not change are taken whatever their length (a track "3/12" read from a file).
     const std::pair<LimitedLineEdit *, QString> fields[] = {
         {m_album, m_record.album}, {m_artist, m_record.artist}, {m_comment, m_record.comment},
-        {m_title, m_record.title}, {m_year, m_record.year},     {m_track, m_record.track}};
+        {m_title, m_record.title}, {m_year, m_record.year},     {m_track, m_record.track},
+        {m_albumArtist, m_record.albumArtist}, {m_composer, m_record.composer}, {m_disc, m_record.disc}};
     for (const auto &[edit, loaded] : fields) {
         if (edit->text() != loaded && edit->text().size() > edit->Limit()) {
             Prompter::Current().Tell(this, OverLimitMessage(edit->Limit()), QMessageBox::Warning);
@@ -231,6 +258,9 @@ void CTagEditDlg::WriteBack()
     m_record.title = m_title->text();
     m_record.year = m_year->text();
     m_record.SetTrack(m_track->text());
+    m_record.albumArtist = m_albumArtist->text();
+    m_record.composer = m_composer->text();
+    m_record.disc = m_disc->text();
     // A name of the table is that genre; any other text is the genre's text (an ID3v2 TCON text, a FLAC, Ogg or
     // MP4 genre). An emptied box clears a genre the table lacks too.
     if (m_genre->currentText().trimmed().isEmpty())
@@ -291,9 +321,7 @@ void CTagEditDlg::ClearAll()
 {
     if (!m_editable)
         return;
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(m_track), static_cast<QLineEdit *>(m_artist),
-                            static_cast<QLineEdit *>(m_title), static_cast<QLineEdit *>(m_album),
-                            static_cast<QLineEdit *>(m_year), static_cast<QLineEdit *>(m_comment)})
+    for (QLineEdit *edit : TextEdits())
         edit->clear();
     m_genre->setCurrentIndex(0);
     RemoveCover();

@@ -41,6 +41,9 @@ public:
     QLineEdit *AlbumEdit() const;
     QLineEdit *YearEdit() const;
     QLineEdit *CommentEdit() const;
+    QLineEdit *AlbumArtistEdit() const;
+    QLineEdit *ComposerEdit() const;
+    QLineEdit *DiscEdit() const;
     QComboBox *GenreBox() const { return m_genre; }
     QPushButton *PrevButton() const { return m_prev; }
     QPushButton *NextButton() const { return m_next; }
@@ -56,6 +59,8 @@ private:
     void WriteBack();
     void Step(int delta);
     void SetEditable(bool editable);
+    // The text fields, in the order they show.
+    QList<LimitedLineEdit *> TextEdits() const;
     void ShowCover(const Picture &picture, bool changed);
 
     CRightView &m_view;
@@ -73,6 +78,9 @@ private:
     LimitedLineEdit *m_album;
     LimitedLineEdit *m_year;
     LimitedLineEdit *m_comment;
+    LimitedLineEdit *m_albumArtist;
+    LimitedLineEdit *m_composer;
+    LimitedLineEdit *m_disc;
     QComboBox *m_genre;
     QLineEdit *m_path;
     QLineEdit *m_size;

@@ -19,6 +19,9 @@ Column ColumnOfCode(QChar code)
     case 'Y': return Column::Year;
     case 'K': return Column::Track;
     case 'G': return Column::Genre;
+    case 'R': return Column::AlbumArtist;
+    case 'D': return Column::Disc;
+    case 'C': return Column::Composer;
     default: return Column::Count;
     }
 }
@@ -67,7 +70,7 @@ bool NamePattern::Parse(const QString &pattern, QString *error)
         }
         const Column column = ColumnOfCode(code);
         if (column == Column::Count)
-            return fail(tr("\"$%1\" cannot be read from a file name; the codes are $A $T $B $Y $K $G.").arg(code));
+            return fail(tr("\"$%1\" cannot be read from a file name; the codes are $A $T $B $Y $K $G $R $D $C.").arg(code));
         lastCode = pieces.size();
         pieces.append(Piece{QString(), column});
     }
@@ -86,7 +89,7 @@ bool NamePattern::Parse(const QString &pattern, QString *error)
             continue;
         }
         m_columns.append(piece.column);
-        const bool digits = piece.column == Column::Track || piece.column == Column::Year;
+        const bool digits = piece.column == Column::Track || piece.column == Column::Year || piece.column == Column::Disc;
         // A run of digits is taken whole ("$K$T" on "12Twelve" is track 12), since a number cut short is never
         // what a name means; a text code takes as little as it can, but the last, which takes the rest.
         expression += QStringLiteral("(?<%1>%2)")
@@ -148,6 +151,9 @@ void ApplyNameFields(const NamePattern::Fields &fields, TagFile &tag)
         case Column::Year: tag.year = text; break;
         case Column::Track: tag.SetTrack(text); break;
         case Column::Genre: tag.SetGenreText(text); break;
+        case Column::AlbumArtist: tag.albumArtist = text; break;
+        case Column::Disc: tag.disc = text; break;
+        case Column::Composer: tag.composer = text; break;
         default: break;
         }
     }
@@ -162,6 +168,9 @@ QString FieldName(Column column)
     case Column::Year: return QStringLiteral("year");
     case Column::Track: return QStringLiteral("track");
     case Column::Genre: return QStringLiteral("genre");
+    case Column::AlbumArtist: return QStringLiteral("albumartist");
+    case Column::Disc: return QStringLiteral("disc");
+    case Column::Composer: return QStringLiteral("composer");
     default: return QString();
     }
 }

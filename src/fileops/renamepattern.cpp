@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsKnownCode(QChar code) { return QStringLiteral("ATBYGFK#$").contains(code.toUpper()); }
+bool IsKnownCode(QChar code) { return QStringLiteral("ATBYGFKRDC#$").contains(code.toUpper()); }
 
 } // namespace
 
@@ -29,6 +29,15 @@ QString ExpandRenamePattern(const QString &pattern, const TrackRecord &row, long
         case 'B': name += row[Column::Album]; break;
         case 'Y': name += row[Column::Year]; break;
         case 'G': name += row[Column::Genre]; break;
+        case 'R': name += row[Column::AlbumArtist]; break;
+        case 'C': name += row[Column::Composer]; break;
+        case 'D': {
+            // The disc's number alone ("1" of "1/2"); nothing for a file without one.
+            const long long disc = TagFile::LeadingNumber(row[Column::Disc]);
+            if (disc > 0)
+                name += QString::number(disc);
+            break;
+        }
         case 'F': name += row[Column::Filename]; break;
         case 'K': {
             const long long track = TagFile::LeadingNumber(row[Column::Track]);
@@ -60,7 +69,7 @@ QString Trimmed(const QString &name)
 bool UsesTagCodes(const QString &pattern)
 {
     for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
-        if (pattern[i] == QLatin1Char('$') && QStringLiteral("ATBYGK").contains(pattern[++i].toUpper()))
+        if (pattern[i] == QLatin1Char('$') && QStringLiteral("ATBYGKRDC").contains(pattern[++i].toUpper()))
             return true;
     }
     return false;
@@ -73,8 +82,7 @@ bool GivesNoTagText(const QString &pattern, const TrackRecord &row, long long co
     if (!UsesTagCodes(pattern))
         return false;   // the old name or the counter alone is what the user asked for
     TrackRecord untagged = row;
-    for (const Column column : {Column::Title, Column::Artist, Column::Album, Column::Year, Column::Track,
-                                Column::Comment, Column::Genre})
+    for (const Column column : kTagColumns)
         untagged[column].clear();
     long long again = counter;
     return ExpandRenamePattern(pattern, row, counter) == ExpandRenamePattern(pattern, untagged, again);

@@ -40,6 +40,9 @@ TrackRecord Cells(const QString &artist, const QString &title, const QString &tr
     r[Column::Album] = QStringLiteral("Alb");
     r[Column::Year] = QStringLiteral("1999");
     r[Column::Genre] = QStringLiteral("Jazz");
+    r[Column::AlbumArtist] = QStringLiteral("Various");
+    r[Column::Disc] = QStringLiteral("2/3");
+    r[Column::Composer] = QStringLiteral("Bach");
     return r;
 }
 
@@ -77,6 +80,7 @@ void TestRename::patternCodes_data()
     QTest::newRow("literal end") << "$A (live)" << "" << "X (live)";
     QTest::newRow("unknown code and trailing dollar") << "$A$Z-$" << "" << "X-";
     QTest::newRow("other cells") << "$B $Y $G $F" << "" << "Alb 1999 Jazz old name";
+    QTest::newRow("album artist, disc, composer") << "$R/$D-$K $c" << "5" << "Various_2-05 Bach";
 }
 
 void TestRename::patternCodes()

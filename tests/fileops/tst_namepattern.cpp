@@ -72,6 +72,9 @@ void TestNamePattern::matches_data()
     QTest::newRow("same code twice must agree") << "$A - $T - $A" << d + "Ann - Song - Ann.mp3" << "artist=Ann|title=Song";
     QTest::newRow("same code twice differs") << "$A - $T - $A" << d + "Ann - Song - Bob.mp3" << "-";
     QTest::newRow("genre") << "$G - $T" << d + "Jazz - So What.mp3" << "genre=Jazz|title=So What";
+    QTest::newRow("album artist, disc, composer") << "$R/$D-$K $C - $T" << "/m/Various/2-05 Bach - Air.mp3"
+                                                  << "albumartist=Various|disc=2|track=05|composer=Bach|title=Air";
+    QTest::newRow("disc takes digits") << "$D $T" << d + "A Song.mp3" << "-";
     QTest::newRow("accents and scripts") << "$A - $T" << d + "Zoé - Жанна.mp3" << "artist=Zoé|title=Жанна";
     QTest::newRow("name without extension") << "$A - $T" << d + "Ann - Song" << "artist=Ann|title=Song";
     QTest::newRow("relative name") << "$A - $T" << "Ann - Song.mp3" << "artist=Ann|title=Song";
@@ -139,6 +142,10 @@ void TestNamePattern::fieldsGoIntoATag()
     QCOMPARE(tag.GenreName(), QStringLiteral("Jazz"));
     QCOMPARE(tag.album, QStringLiteral("kept too"));
     QCOMPARE(tag.comment, QStringLiteral("kept"));
+    ApplyNameFields({{Column::AlbumArtist, QStringLiteral("VA")}, {Column::Disc, QStringLiteral("2")},
+                     {Column::Composer, QStringLiteral("Bach")}},
+                    tag);
+    QCOMPARE((QStringList{tag.albumArtist, tag.disc, tag.composer}), (QStringList{"VA", "2", "Bach"}));
     ApplyNameFields({{Column::Genre, QStringLiteral("Nu Bossa")}, {Column::Track, QStringLiteral("9999")}}, tag);
     QCOMPARE(tag.genre, -1);
     QCOMPARE(tag.GenreName(), QStringLiteral("Nu Bossa"));
