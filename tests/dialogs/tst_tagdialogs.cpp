@@ -74,6 +74,7 @@ private Q_SLOTS:
     void groupEditWritesTheCoverToEveryFormat();
     void genreBoxTakesAnyText();
     void aStoppedGroupEditSaysHowManyWereWritten();
+    void albumArtistComposerAndDisc();
 
 private:
     QString Path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -175,6 +176,45 @@ void TestTagDialogs::limitsApplyToTypingOnly()
     third.Update();
     QCOMPARE(m_prompter.texts, QStringList{QStringLiteral("Please enter no more than 2 characters.")});
     QCOMPARE(third.result(), int(QDialog::Rejected));   // still open
+}
+
+void TestTagDialogs::albumArtistComposerAndDisc()
+{
+    CTagEditDlg dialog(*m_view, 0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // Tab walks down from the comment to the fields below it.
+    dialog.CommentEdit()->setFocus();
+    QTest::keyClick(dialog.CommentEdit(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.AlbumArtistEdit());
+    QTest::keyClicks(dialog.AlbumArtistEdit(), QStringLiteral("Various Ärtists"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.ComposerEdit());
+    QTest::keyClicks(dialog.ComposerEdit(), QStringLiteral("Bach"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.DiscEdit());
+    QTest::keyClicks(dialog.DiscEdit(), QStringLiteral("1/2345"));
+    QCOMPARE(dialog.DiscEdit()->text(), QStringLiteral("1/234"));   // five characters at most
+    dialog.DiscEdit()->setText(QStringLiteral("1/2"));
+    dialog.Update();
+    TagFile a;
+    QVERIFY(a.Open(Path("a.mp3")));
+    QCOMPARE((QStringList{a.albumArtist, a.composer, a.disc, a.title}), (QStringList{"Various Ärtists", "Bach", "1/2", "Alpha"}));
+    QCOMPARE(m_view->Model()->Row(0)[Column::AlbumArtist], QStringLiteral("Various Ärtists"));
+    QCOMPARE(m_view->Model()->Row(0)[Column::Disc], QStringLiteral("1/2"));
+
+    // The group edit sets them in every selected file, each with its tick.
+    CGropeEditDlg group;
+    QTest::keyClicks(static_cast<QLineEdit *>(group.FieldControl(CGropeEditDlg::Composer)), QStringLiteral("x"));
+    group.SetTicked(CGropeEditDlg::AlbumArtist, true);
+    QTest::keyClicks(static_cast<QLineEdit *>(group.FieldControl(CGropeEditDlg::AlbumArtist)), QStringLiteral("Band"));
+    QVERIFY(group.IsTicked(CGropeEditDlg::AlbumArtist));
+    QVERIFY(!group.IsTicked(CGropeEditDlg::Composer));   // a disabled field takes no typing
+    group.accept();
+    m_view->selectRow(0);
+    tagcommands::ApplyToSelection(*m_view, nullptr, [&group](TagFile &r) { group.ApplyTo(r); });
+    QVERIFY(a.Open(Path("a.mp3")));
+    QCOMPARE((QStringList{a.albumArtist, a.composer, a.disc}), (QStringList{"Band", "Bach", "1/2"}));
 }
 
 void TestTagDialogs::resetAndClearAll()
