@@ -55,13 +55,20 @@ def text_frame(fid, text, utf16):
     return fid.encode() + struct.pack(">I", len(body)) + b"\x00\x00" + body
 
 
+def comment_frame(text):
+    body = b"\x00eng\x00" + text.encode("latin-1", "replace")
+    return b"COMM" + struct.pack(">I", len(body)) + b"\x00\x00" + body
+
+
 def v1(title, artist, album, year, track, genre):
     def f(s, n):
         return s.encode("latin-1", "replace")[:n].ljust(n, b"\x00")
     return b"TAG" + f(title, 30) + f(artist, 30) + f(album, 30) + f(year, 4) + f("", 28) + b"\x00" + bytes([track, genre])
 
 
-def make_corpus(folder, count, seed, per_folder=10):
+def make_corpus(folder, count, seed, per_folder=10, full=False):
+    """`full`: every file has an ID3v2 tag with every field Tunegrove lists (album artist, disc, composer and a
+    comment too), for the memory a row takes with every column filled."""
     if os.path.exists(os.path.join(folder, ".complete")):
         return
     shutil.rmtree(folder, ignore_errors=True)
@@ -85,7 +92,17 @@ def make_corpus(folder, count, seed, per_folder=10):
             name = "%02d %s%s" % (track, title, ext)
             kind = rnd.random()
             year = str(1960 + rnd.randrange(60))
-            if kind < 0.10:   # ID3v1 only
+            if full:
+                extra = (text_frame("TPE2", "Various Artists" if album_no % 3 == 0 else artist, False) +
+                         text_frame("TPOS", "1/1", False) + text_frame("TCOM", rnd.choice(WORDS) + " Composer", False) +
+                         comment_frame("Ripped from CD %d" % album_no))
+                frames = (text_frame("TIT2", title, False) + text_frame("TPE1", artist, False) +
+                          text_frame("TALB", album, False) + text_frame("TYER", year, False) +
+                          text_frame("TRCK", "%d/10" % track, False) +
+                          text_frame("TCON", "(%d)" % rnd.randrange(126), False) + extra)
+                tag = b"ID3\x03\x00\x00" + synchsafe(len(frames) + 256) + frames + bytes(256)
+                data = tag + FRAME * 4
+            elif kind < 0.10:   # ID3v1 only
                 data = FRAME * 4 + v1(title, artist, album, year, track, rnd.randrange(126))
             else:
                 utf16 = kind < 0.25

@@ -99,7 +99,7 @@ int Sort(int rows)
         std::vector<QString> keys;
         keys.reserve(base.size());
         for (const TrackRecord &r : base)
-            keys.push_back(r.cells[std::size_t(column)].toCaseFolded());
+            keys.push_back(r.Cell(column).toCaseFolded());
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
     };
     auto collated = [&](std::vector<int> &order, int column) { SortOrder(base, order, column, true); };
@@ -185,9 +185,16 @@ int Memory(const QString &folder)
     }
     const size_t after = AllocatedBytes();
     const size_t residentAfter = ResidentBytes();
-    // What the allocator counts (sizes rounded as it rounds them), and what the system gives the process.
-    std::printf("rows %d\nbytes_per_row %.0f\nresident_bytes_per_row %.0f\n", model->rowCount(),
-                double(after - before) / std::max(1, model->rowCount()),
+    // What the allocator counts (sizes rounded as it rounds them), less the room the row vector keeps for rows
+    // to come (address space no page of which is touched), and what the system gives the process.
+    // The allocator hands out a large block rounded up to its size class (jemalloc's nallocx tells the size).
+    std::size_t room = model->AllRows().capacity() * sizeof(TrackRecord);
+    using Nallocx = size_t (*)(size_t, int);
+    if (const auto nallocx = reinterpret_cast<Nallocx>(dlsym(RTLD_DEFAULT, "nallocx")))
+        room = nallocx(room, 0);
+    const std::size_t unusedRoom = room - model->AllRows().size() * sizeof(TrackRecord);
+    std::printf("rows %d\nrow_struct_bytes %zu\nbytes_per_row %.0f\nresident_bytes_per_row %.0f\n", model->rowCount(),
+                sizeof(TrackRecord), (double(after - before) - double(unusedRoom)) / std::max(1, model->rowCount()),
                 double(residentAfter - residentBefore) / std::max(1, model->rowCount()));
     delete model;
     return 0;

@@ -47,7 +47,7 @@ void FoldedTexts::FoldCells(const TrackRecord &record, std::string &out)
     for (int c = 0; c < kTextColumnCount; ++c) {
         if (c == kFolderColumn)
             continue;
-        AppendFolded(out, record.cells[std::size_t(c)]);
+        AppendFolded(out, record.Cell(c));
         out.push_back(kCellEnd);
     }
 }
@@ -116,7 +116,7 @@ FoldedTexts::Row FoldedTexts::Store(const TrackRecord &record)
     FoldCells(record, m_scratch);
     Row row;
     std::memcpy(Take(m_scratch.size(), row), m_scratch.data(), m_scratch.size());
-    row.folder = FolderOf(record.cells[std::size_t(kFolderColumn)]);
+    row.folder = FolderOf(record.Cell(kFolderColumn));
     return row;
 }
 

@@ -82,7 +82,7 @@ void OrderedReader::Deliver(std::unique_lock<std::mutex> &lock)
         // What the sink did not take of a helper's row goes back to that helper; the rest is freed here.
         std::vector<std::pair<TrackRecord, int>> returned;
         for (auto &delivered : m_delivering) {
-            if (delivered.second != 0 && !delivered.first.cells[0].isNull())   // a row moved away holds nothing
+            if (delivered.second != 0 && !delivered.first[Column::Filename].isNull())   // a row moved away holds nothing
                 returned.push_back(std::move(delivered));
         }
         m_delivering.clear();

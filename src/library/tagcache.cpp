@@ -80,7 +80,9 @@ bool TagCache::Folder::FindNative(const QByteArray &nativeName, const platform::
     if (!(found->stamp == stamp))
         return false;
     for (int i = 0; i < kTagColumnCount; ++i)
-        record[kTagColumns[i]] = found->cells[std::size_t(i)];
+        record.SetCell(kTagColumns[i], found->cells[std::size_t(i)]);
+    record.ShareTextsOf(m_lastFound);
+    m_lastFound.TakeSharedTexts(record);
     record.audio = found->audio;
     record.size = stamp.size;
     record.modified = stamp.modifiedNs >= 0 ? stamp.modifiedNs / 1000000000 : -((-stamp.modifiedNs + 999999999) / 1000000000);

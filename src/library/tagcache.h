@@ -51,6 +51,7 @@ public:
         QByteArray m_folder;
         QHash<QByteArray, Entry> m_entries;
         qint64 m_seen = 0;
+        TrackRecord m_lastFound;   // for its album texts, which the next file of the folder mostly shares
     };
 
     // Opens the cache at `file` (its folder made private to the user when missing).

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <utility>
+
 // Shares equal texts between rows: a text met before is replaced by the copy kept here, so the rows of a
 // collection hold one string per artist, album, genre or year instead of one per file. Kept by one thread (each
 // tag-reading thread of a walk has its own) for the length of a walk; past kLimit texts it starts again, so a
@@ -28,14 +30,24 @@ public:
         m_texts.insert(text);
     }
 
-    // The cells of a row that repeat from file to file: all but the file's name and its title.
+    // The cells of a row that repeat from file to file: all but the file's name and its title. The album's
+    // texts are shared whole with the row before when they are the same.
     void ShareRow(TrackRecord &row)
     {
-        for (const Column c : {Column::Ext, Column::Artist, Column::Year, Column::Album, Column::Track, Column::Comment,
-                               Column::Genre, Column::AlbumArtist, Column::Disc, Column::Composer})
+        for (const Column c : {Column::Ext, Column::Artist, Column::Year, Column::Album, Column::Track, Column::Genre,
+                               Column::Composer})
             Share(row[c]);
+        row.ShareTextsOf(m_last);
+        if (!row.SharesTextsWith(m_last)) {
+            for (const Column c : {Column::Comment, Column::AlbumArtist, Column::Disc}) {
+                if (!std::as_const(row)[c].isEmpty())
+                    Share(row[c]);
+            }
+        }
+        m_last.TakeSharedTexts(row);
     }
 
 private:
     QSet<QString> m_texts;
+    TrackRecord m_last;   // the row shared before, for its album texts
 };

@@ -244,9 +244,9 @@ bool TrackFilter::TermMatches(const Term &term, const TrackRecord &record, std::
         return FoldForSearch(record.Text(term.column)).toStdString().find(term.needle) != std::string::npos;
     }
     if (term.empty)
-        return IsBlank(record.cells[std::size_t(term.column)]);
+        return IsBlank(record.Cell(term.column));
     if (term.range) {
-        const QString &cell = record.cells[std::size_t(term.column)];
+        const QString &cell = record.Cell(term.column);
         if (IsBlank(cell))
             return false;
         const long long value = TagFile::LeadingNumber(cell);

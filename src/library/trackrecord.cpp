@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 std::array<ColumnDef, kColumnCount> DefaultColumnDefs()
 {
@@ -106,10 +107,60 @@ QString ModifiedText(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+QString &TrackRecord::Cell(int column)
+{
+    const int place = kPlace[column];
+    if (place >= 0)
+        return m_own[std::size_t(place)];
+    if (!m_shared)
+        m_shared = new SharedRowTexts;
+    else
+        m_shared.detach();   // another row keeps the texts as they are
+    return m_shared->texts[std::size_t(-1 - place)];
+}
+
+const QString &TrackRecord::Cell(int column) const
+{
+    static const QString kEmpty;
+    const int place = kPlace[column];
+    if (place >= 0)
+        return m_own[std::size_t(place)];
+    return m_shared ? m_shared->texts[std::size_t(-1 - place)] : kEmpty;
+}
+
+void TrackRecord::SetCell(Column c, const QString &text)
+{
+    const QString &now = std::as_const(*this)[c];
+    if (now == text && now.isNull() == text.isNull())
+        return;
+    if (now.isEmpty() && text.isEmpty() && kPlace[int(c)] < 0)
+        return;
+    Cell(int(c)) = text;
+}
+
+bool TrackRecord::SameTexts(const TrackRecord &other) const
+{
+    for (int c = 0; c < kTextColumnCount; ++c) {
+        if (Cell(c) != other.Cell(c))
+            return false;
+    }
+    return true;
+}
+
+void TrackRecord::ShareTextsOf(const TrackRecord &other)
+{
+    if (m_shared == other.m_shared || !other.m_shared)
+        return;
+    const SharedRowTexts empty;
+    const auto &mine = m_shared ? m_shared->texts : empty.texts;
+    if (mine == other.m_shared->texts)
+        m_shared = other.m_shared;
+}
+
 QString TrackRecord::Text(int column) const
 {
     if (IsTextColumn(column))
-        return cells[std::size_t(column)];
+        return Cell(column);
     const auto positive = [](qint64 n) { return n > 0 ? QString::number(n) : QString(); };
     switch (Column(column)) {
     case Column::Length: return AudioProperties::LengthText(audio.lengthMs);
@@ -161,8 +212,16 @@ void FillTagCells(TrackRecord &record, const TagFile *tag)
     if (!tag) {
         // One shared text for every "Non" cell: a 100,000-row list keeps one copy.
         static const QString non = QStringLiteral("Non");
-        for (const Column c : kTagColumns)
+        static const TrackRecord nonRow = [] {
+            TrackRecord r;
+            for (const Column c : kTagColumns)
+                r[c] = non;
+            return r;
+        }();
+        for (const Column c : {Column::Title, Column::Artist, Column::Year, Column::Album, Column::Track, Column::Genre,
+                               Column::Composer})
             record[c] = non;
+        record.TakeSharedTexts(nonRow);
         return;
     }
     record[Column::Title] = tag->title;
@@ -170,10 +229,10 @@ void FillTagCells(TrackRecord &record, const TagFile *tag)
     record[Column::Year] = tag->year;
     record[Column::Album] = tag->album;
     record[Column::Track] = tag->track;
-    record[Column::Comment] = tag->comment;
+    record.SetCell(Column::Comment, tag->comment);
     record[Column::Genre] = tag->GenreName();
-    record[Column::AlbumArtist] = tag->albumArtist;
-    record[Column::Disc] = tag->disc;
+    record.SetCell(Column::AlbumArtist, tag->albumArtist);
+    record.SetCell(Column::Disc, tag->disc);
     record[Column::Composer] = tag->composer;
     FillFileCells(record, *tag);
 }

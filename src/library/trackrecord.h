@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 
 #include <array>
@@ -55,21 +57,51 @@ struct RowAudio
 quint8 AudioFormatCode(const QString &name);
 QString AudioFormatName(quint8 code);
 
+// The texts the files of one album mostly have alike, or none of them has (comment, album artist, disc): held
+// apart, shared between rows while equal and copied when one of them changes, so a row of them costs a pointer
+// (and none when all are empty).
+struct SharedRowTexts : QSharedData
+{
+    static constexpr int kCount = 3;
+    std::array<QString, kCount> texts;
+};
+
 // One row of the track list: thirteen text cells, the audio and the file's size and time. The rows are the only
 // store of track data.
 struct TrackRecord
 {
-    std::array<QString, kTextColumnCount> cells;
     qint64 size = -1;      // bytes; -1 when not known
     qint64 modified = 0;   // seconds since 1970 (UTC); 0 when not known
     RowAudio audio;
 
-    QString &operator[](Column c) { return cells[std::size_t(c)]; }
-    const QString &operator[](Column c) const { return cells[std::size_t(c)]; }
+    // A text cell (a column below kTextColumnCount). Changing one of the shared texts gives this row its own.
+    QString &operator[](Column c) { return Cell(int(c)); }
+    const QString &operator[](Column c) const { return Cell(int(c)); }
+    QString &Cell(int column);
+    const QString &Cell(int column) const;
+    // Sets a cell; an empty text where there was none, or the text a cell holds already, changes nothing (and
+    // gives the row no shared texts of its own).
+    void SetCell(Column c, const QString &text);
+    // Whether every text cell equals the other row's.
+    bool SameTexts(const TrackRecord &other) const;
+    // Shares the other row's album texts when they are equal to this row's (a row read after it of the same
+    // album), so that both hold one copy.
+    void ShareTextsOf(const TrackRecord &other);
+    // Takes the other row's album texts as they are.
+    void TakeSharedTexts(const TrackRecord &other) { m_shared = other.m_shared; }
+    bool SharesTextsWith(const TrackRecord &other) const { return m_shared == other.m_shared; }
+
     // The text a column shows: a text cell as it stands, a number as the list writes it.
     QString Text(int column) const;
     // The number a numeric column sorts by (Length to Modified); 0 for a text column.
     qint64 Number(int column) const;
+
+private:
+    // Where each text column lives: its own cell (>= 0), or a place among the shared texts (-1 - place).
+    static constexpr int kPlace[kTextColumnCount] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 8, -2, -3, 9};
+    static constexpr int kOwnCount = 10;
+    std::array<QString, kOwnCount> m_own;   // Filename, Ext, Path, Title, Artist, Year, Album, Track, Genre, Composer
+    QExplicitlySharedDataPointer<SharedRowTexts> m_shared;
 };
 
 // One column of the list: header text, default width, whether it shows, whether its cells can be edited.

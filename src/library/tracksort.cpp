@@ -145,7 +145,7 @@ void SortOrder(const std::vector<TrackRecord> &rows, std::vector<int> &order, in
     std::vector<const QString *> texts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QString &cell = column == int(Column::Format) ? formatNames[rows[i].audio.format & 0x7F]
-                                                            : rows[i].cells[std::size_t(column)];
+                                                            : rows[i].Cell(column);
         const auto found = distinct.constFind(cell);
         if (found != distinct.constEnd()) {
             textOfRow[i] = found.value();

@@ -221,7 +221,7 @@ QString ReportWriter::TagText(const TrackRecord &row) const
 QString ReportWriter::GroupValue(const TrackRecord &row) const
 {
     const int column = GroupColumn(groupChoice);
-    const QString value = column >= 0 ? row.cells[std::size_t(column)] : QString();
+    const QString value = column >= 0 ? row.Cell(column) : QString();
     if (format == Html || format == Xml)
         return Escape(value, format == Html);
     return value;

@@ -595,7 +595,7 @@ InPlaceEdit *CRightView::EditCell(int row, int column)
     cell = visualRect(index);
     cell.setWidth(std::max(1, std::min(horizontalHeader()->sectionSize(column), client - cell.left())));
 
-    auto *editor = new InPlaceEdit(row, column, RowFullPath(row), m_model->Row(row).cells[std::size_t(column)], client,
+    auto *editor = new InPlaceEdit(row, column, RowFullPath(row), m_model->Row(row).Cell(column), client,
                                    viewport());
     editor->setGeometry(cell.adjusted(0, -1, 0, 1));
     connect(editor, &InPlaceEdit::Done, this, [this] { setFocus(); });

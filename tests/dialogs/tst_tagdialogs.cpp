@@ -316,7 +316,7 @@ void TestTagDialogs::vanishedFilesAndOverLongSteps()
     tagcommands::EditTag(*m_view, nullptr);
     QCOMPARE(m_prompter.texts.size(), 1);
     QVERIFY2(m_prompter.texts[0].contains(Path("a.mp3")), qPrintable(m_prompter.texts[0]));
-    QCOMPARE(m_view->Model()->Row(0).cells, before.cells);
+    QVERIFY(m_view->Model()->Row(0).SameTexts(before));
 
     // Stepping onto it: told, shown read-only, and Update leaves the row and the file alone.
     CTagEditDlg dialog(*m_view, 1);
@@ -326,7 +326,7 @@ void TestTagDialogs::vanishedFilesAndOverLongSteps()
     QCOMPARE(m_prompter.texts.size(), 1);
     QVERIFY(dialog.TitleEdit()->isReadOnly());
     dialog.Update();
-    QCOMPARE(m_view->Model()->Row(0).cells, before.cells);
+    QVERIFY(m_view->Model()->Row(0).SameTexts(before));
     QVERIFY(!QFile::exists(Path("a.mp3")));
 
     // A changed text over its limit is refused on Next as on Update: nothing written, the dialog stays.

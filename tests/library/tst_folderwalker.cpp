@@ -200,15 +200,15 @@ void TestFolderWalker::rowsAlikeOnAnyNumberOfThreads()
         const std::vector<TrackRecord> all = walk(threads, -1);
         QCOMPARE(all.size(), one.size());
         for (std::size_t i = 0; i < one.size(); ++i)
-            QVERIFY2(all[i].cells == one[i].cells, qPrintable(RowFullPath(one[i])));
+            QVERIFY2(all[i].SameTexts(one[i]), qPrintable(RowFullPath(one[i])));
         const std::vector<TrackRecord> copied = walk(threads, -1, true);
         QCOMPARE(copied.size(), one.size());
         for (std::size_t i = 0; i < one.size(); ++i)
-            QVERIFY(copied[i].cells == one[i].cells);
+            QVERIFY(copied[i].SameTexts(one[i]));
         const std::vector<TrackRecord> stopped = walk(threads, 100);
         QCOMPARE(stopped.size(), std::size_t(100));
         for (std::size_t i = 0; i < stopped.size(); ++i)
-            QVERIFY(stopped[i].cells == one[i].cells);
+            QVERIFY(stopped[i].SameTexts(one[i]));
     }
 }
 

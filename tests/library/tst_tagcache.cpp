@@ -52,7 +52,7 @@ bool Same(const std::vector<TrackRecord> &a, const std::vector<TrackRecord> &b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].cells != b[i].cells)
+        if (!a[i].SameTexts(b[i]))
             return false;
     }
     return true;
@@ -93,7 +93,7 @@ void CacheTitle(const QString &cacheFile, const QString &path, const QString &ti
     TagCache cache(cacheFile);
     TrackRecord record;
     QVERIFY(cache.Load(folder).Find(name, stamp, record));
-    record.cells[std::size_t(Column::Title)] = title;
+    record[Column::Title] = title;
     cache.Store(folder, name, stamp, record);
 }
 

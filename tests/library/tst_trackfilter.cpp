@@ -12,7 +12,7 @@ TrackRecord Row(const QString &path, const QStringList &tags)
     TrackRecord r;
     SplitFullPath(path, r);
     for (int c = int(Column::Title); c <= int(Column::Genre); ++c)
-        r.cells[std::size_t(c)] = tags.value(c - int(Column::Title));
+        r.Cell(c) = tags.value(c - int(Column::Title));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "settings/appsettings.h"
 #include "library/extensionset.h"
 #include "library/trackrecord.h"
+#include "library/tracksort.h"
 #include "testmp3.h"
 
 #include <QtTest>
@@ -17,7 +18,66 @@ private Q_SLOTS:
     void columnLists_data();
     void columnLists();
     void columnNames();
+    void sharedTextsCopyOnChange();
+    void numbersAsTheListShowsThem();
 };
+
+void TestTrackRecord::sharedTextsCopyOnChange()
+{
+    // Two files of one album share their album texts; changing one file's leaves the other's as it was.
+    TrackRecord a, b;
+    a[Column::Comment] = QStringLiteral("Ripped");
+    a[Column::AlbumArtist] = QStringLiteral("Various");
+    b.SetCell(Column::AlbumArtist, QStringLiteral("Various"));
+    b.SetCell(Column::Comment, QStringLiteral("Ripped"));
+    b.ShareTextsOf(a);
+    QVERIFY(b.SharesTextsWith(a));
+    b[Column::Disc] = QStringLiteral("2/2");
+    QVERIFY(!b.SharesTextsWith(a));
+    QCOMPARE(a[Column::Disc], QString());
+    QCOMPARE(b[Column::Comment], QStringLiteral("Ripped"));
+    QVERIFY(!a.SameTexts(b));
+    // A copy shares until either side changes.
+    TrackRecord c = a;
+    QVERIFY(c.SharesTextsWith(a) && c.SameTexts(a));
+    c[Column::Comment].clear();
+    QCOMPARE(a[Column::Comment], QStringLiteral("Ripped"));
+    // Texts that differ are not shared; empty ones need no shared storage at all.
+    TrackRecord d;
+    d.SetCell(Column::Comment, QString());
+    d.ShareTextsOf(a);
+    QVERIFY(!d.SharesTextsWith(a));
+    QCOMPARE(d[Column::Comment], QString());
+}
+
+void TestTrackRecord::numbersAsTheListShowsThem()
+{
+    TrackRecord r;
+    for (int c = kTextColumnCount; c < kColumnCount; ++c)
+        QCOMPARE(r.Text(c), QString());   // nothing known: nothing shown
+    r.audio.lengthMs = 3723400;
+    r.audio.bitrate = 245;
+    r.audio.format = quint8(AudioFormatCode(QStringLiteral("MP3")) | RowAudio::kVariableRate);
+    r.audio.sampleRate = 44100;
+    r.audio.channels = 2;
+    r.size = 4250000;
+    QCOMPARE(r.Text(int(Column::Length)), QStringLiteral("1:02:03"));
+    QCOMPARE(r.Text(int(Column::Bitrate)), QStringLiteral("~245"));
+    QCOMPARE(r.Text(int(Column::Format)), QStringLiteral("MP3"));
+    QCOMPARE(r.Text(int(Column::SampleRate)), QStringLiteral("44100"));
+    QCOMPARE(r.Text(int(Column::Size)), QStringLiteral("4.3 MB"));
+    QCOMPARE(SizeText(999), QStringLiteral("1 kB"));
+    QCOMPARE(SizeText(2500000000LL), QStringLiteral("2.50 GB"));
+    QCOMPARE(AudioFormatName(AudioFormatCode(QStringLiteral("Ogg Vorbis"))), QStringLiteral("Ogg Vorbis"));
+    QCOMPARE(AudioFormatName(AudioFormatCode(QStringLiteral("mp4v"))), QStringLiteral("MP4"));
+    // Sorting a column of numbers orders by the number, not the text ("10:00" after "9:59").
+    std::vector<TrackRecord> rows(3);
+    rows[0].audio.lengthMs = 600000;
+    rows[1].audio.lengthMs = 599000;
+    rows[2].audio.lengthMs = 61000;
+    QCOMPARE(SortedOrder(rows, {{int(Column::Length), true}}), (std::vector<int>{2, 1, 0}));
+    QCOMPARE(SortedOrder(rows, {{int(Column::Length), false}}), (std::vector<int>{0, 1, 2}));
+}
 
 void TestTrackRecord::extensionSets_data()
 {
@@ -93,11 +153,11 @@ void TestTrackRecord::tagCellsByFileType()
     QCOMPARE(r[Column::Genre], QStringLiteral("Blues"));
     r = MakeTrackRecord(untagged);
     for (int c = int(Column::Title); c <= int(Column::Genre); ++c)
-        QCOMPARE(r.cells[std::size_t(c)], QString());
+        QCOMPARE(r.Cell(c), QString());
     r = MakeTrackRecord(dir.path() + QLatin1Char('/'), QStringLiteral("song.wav"));
     QCOMPARE(r[Column::Path], dir.path() + QLatin1Char('/'));
     for (int c = int(Column::Title); c <= int(Column::Genre); ++c)
-        QCOMPARE(r.cells[std::size_t(c)], QStringLiteral("Non"));
+        QCOMPARE(r.Cell(c), QStringLiteral("Non"));
 }
 
 void TestTrackRecord::columnLists_data()

@@ -18,7 +18,7 @@ TrackRecord Row(const char *name, const char *ext, const char *title, const char
     r[Column::Path] = QStringLiteral("/music/");
     const char *tags[] = {title, artist, year, album, track, comment, genre};
     for (int i = 0; i < 7; ++i)
-        r.cells[std::size_t(int(Column::Title) + i)] = QString::fromUtf8(tags[i]);
+        r.Cell(int(Column::Title) + i) = QString::fromUtf8(tags[i]);
     return r;
 }
 
@@ -215,8 +215,8 @@ void TestReportWriter::randomTextsGiveValidXml()
         std::vector<TrackRecord> rows;
         for (int i = 0; i < 20; ++i) {
             TrackRecord r;
-            for (QString &cell : r.cells)
-                cell = randomText();
+            for (int c = 0; c < kTextColumnCount; ++c)
+                r.Cell(c) = randomText();
             r[Column::Ext] = i % 2 ? QStringLiteral("mp3") : randomText();
             rows.push_back(r);
         }
