@@ -126,7 +126,7 @@ void TrackListModel::FillTagCells(int row, const TagFile *tag)
         return;
     ::FillTagCells(m_rows[Source(row)], tag);
     Refold(Source(row));
-    Q_EMIT dataChanged(index(row, int(Column::Title)), index(row, int(Column::Genre)));
+    Q_EMIT dataChanged(index(row, int(Column::Title)), index(row, kColumnCount - 1));
 }
 
 void TrackListModel::Refold(std::size_t source)
@@ -349,7 +349,7 @@ int TrackListModel::FillTagCellsOfFiles(const std::vector<std::pair<QString, Tag
         }
     }
     if (firstShown >= 0)
-        Q_EMIT dataChanged(index(firstShown, int(Column::Title)), index(lastShown, int(Column::Genre)));
+        Q_EMIT dataChanged(index(firstShown, int(Column::Title)), index(lastShown, kColumnCount - 1));
     return changed;
 }
 

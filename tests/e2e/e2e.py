@@ -712,10 +712,74 @@ def scenario_rows_follow_the_command_line(home):
         app.close()
 
 
+def scenario_more_columns(home):
+    """Album Artist and Length shown through Options > Columns with clicks, the list sorted by Length, an Album
+    Artist cell edited in place and the edit taken back with Ctrl+Z."""
+    music = os.path.join(home, "Music")
+    # 2:10, 0:05 and 0:52 of audio.
+    for name, frames in (("long.mp3", 5000), ("short.mp3", 192), ("middle.mp3", 2000)):
+        make_mp3(os.path.join(music, name), title=name[:-4], content=mpeg_audio(frames))
+    app = App(home)
+    try:
+        wait_for(lambda: app.rows() == 3, "3 rows")
+        for window in app.windows():   # room for the columns shown below
+            xdo("windowsize", window, "1250", "700")
+        columns = {"Genre": 9, "Album Artist": 10, "Composer": 12, "Length": 13}
+        extents = lambda name: app.cell(0, columns[name]).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        shown = lambda name: extents(name).width > 0
+        assert not shown("Length") and not shown("Album Artist") and shown("Genre"), "a first run shows the later columns"
+        app.click(app.find("menu item", "Tools", within=app.frame))
+        entry = wait_for(lambda: next((n for n in app.all_named("Options...") if n.getRoleName() == "menu item"), None),
+                         "the Options... entry")
+        app.click(entry)
+        dialog = app.wait("dialog", "Options")
+        app.click(app.wait("page tab", "Columns", within=dialog))
+        for name in ("Album Artist", "Length"):
+            box = app.wait("check box", name, within=dialog)
+            app.click(box)
+            wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED), f"{name} ticked")
+        screenshot("more_columns_options")
+        app.click(app.wait("push button", "OK", within=dialog))
+        wait_for(lambda: shown("Length"), "the Length column")
+        assert shown("Album Artist") and not shown("Composer"), "only the columns ticked are shown"
+        # The list scrolled right by clicks in its scroll bar until the Length column is on screen, then its header
+        # (above the first row) clicked.
+        table = app.table().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        for _ in range(8):
+            cell = extents("Length")
+            if cell.x >= table.x and cell.x + cell.width <= table.x + table.width - 4:
+                break
+            click_at(table.x + table.width - 40, table.y + table.height - 8)
+            time.sleep(0.3)
+        cell = extents("Length")
+        click_at(cell.x + cell.width // 2, cell.y - cell.height // 2)
+        wait_for(lambda: [app.cell(r, 0).name for r in range(3)] == ["short", "middle", "long"],
+                 "the rows ordered by length")
+        assert [app.cell(r, 13).name for r in range(3)] == ["0:05", "0:52", "2:10"], \
+            [app.cell(r, 13).name for r in range(3)]
+        path = os.path.join(music, "short.mp3")
+        before = open(path, "rb").read()
+        # In place: Ctrl+double-click on the Album Artist cell opens its editor.
+        app.click(app.cell(0, 10), modifiers="ctrl", double=True)
+        time.sleep(0.3)
+        type_text("Various Artists")
+        key("Return")
+        wait_for(lambda: "TPE2" in ID3(path) and str(ID3(path)["TPE2"].text[0]) == "Various Artists", "TPE2 on disk")
+        wait_for(lambda: app.cell(0, 10).name == "Various Artists", "the cell to show the album artist")
+        key("ctrl+z")
+        wait_for(lambda: open(path, "rb").read() == before, "the file as it was, byte for byte")
+        wait_for(lambda: app.cell(0, 10).name == "", "the cell emptied again")
+        time.sleep(1)
+        screenshot("more_columns")
+    finally:
+        app.close()
+
+
 SCENARIOS = [scenario_copy_skip, scenario_edit_hide_enter, scenario_escape_in_editor, scenario_rename_upper_case_mp3,
              scenario_shift_f10, scenario_damaged_settings, scenario_undo_redo_keys, scenario_flac_in_the_tag_dialog,
              scenario_filter_box, scenario_tag_from_name_and_cover, scenario_open_what_it_is_given,
-             scenario_interrupted_write_named, scenario_rows_follow_the_command_line, scenario_many_rows]
+             scenario_interrupted_write_named, scenario_rows_follow_the_command_line, scenario_many_rows,
+             scenario_more_columns]
 
 
 def main():
