@@ -31,7 +31,7 @@ struct FolderWalker::Item
     bool store = false;              // File: keep what is read in the cache, under `stamp`
     QString name;                    // File
     platform::FileStamp stamp;
-    QByteArray key;                  // a file to remember: its FileNameKey
+    FileKey key;                     // a file to remember: its FileNameKey's
     TrackRecord row;                 // Row: whole, its cells from the cache
     std::unique_ptr<Task> folder;    // Folder
 };
@@ -62,18 +62,18 @@ FolderWalker::FolderWalker(ScanState &state, ExtensionSet extensions, RowSink si
 
 FolderWalker::~FolderWalker() = default;
 
-void FolderWalker::SetListed(std::vector<QSet<QByteArray>> listed)
+void FolderWalker::SetListed(std::vector<FileKeySet> listed)
 {
     m_listed.clear();
-    for (QSet<QByteArray> &part : listed) {
+    for (FileKeySet &part : listed) {
         if (!part.isEmpty())
             m_listed.push_back(std::move(part));
     }
 }
 
-bool FolderWalker::Listed(const QByteArray &key) const
+bool FolderWalker::Listed(const FileKey &key) const
 {
-    return std::any_of(m_listed.begin(), m_listed.end(), [&](const QSet<QByteArray> &set) { return set.contains(key); });
+    return std::any_of(m_listed.begin(), m_listed.end(), [&](const FileKeySet &set) { return set.contains(key); });
 }
 
 bool FolderWalker::WalkFolder(const QString &folder, bool recurse)
@@ -131,7 +131,7 @@ bool FolderWalker::WalkFolder(const QString &folder, bool recurse)
     if (m_cache)
         m_cache->Commit();
     if (!m_added.isEmpty())
-        m_listed.push_back(std::exchange(m_added, QSet<QByteArray>()));
+        m_listed.push_back(std::exchange(m_added, FileKeySet()));
     return whole && !m_state.stop.load();
 }
 
@@ -262,13 +262,13 @@ bool FolderWalker::MakeItem(Task &task, const QByteArray &nativePrefix, platform
                             QString &ext, Item &item) const
 {
     if (m_remember || !m_listed.empty()) {
-        QByteArray key = platform::FileNameKeyOfNative(nativePrefix + entry.nativeName);
+        const FileKey key = FileKey::Of(platform::FileNameKeyOfNative(nativePrefix + entry.nativeName));
         if (Listed(key)) {
             task.cached.KeepNative(entry.nativeName);   // still there: Settle keeps its entry
             return false;
         }
         if (m_remember)
-            item.key = std::move(key);
+            item.key = key;
     }
     QString &name = entry.name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -296,8 +296,8 @@ bool FolderWalker::MakeItem(Task &task, const QByteArray &nativePrefix, platform
 
 void FolderWalker::Deliver(Task &task, Item &item)
 {
-    if (!item.key.isEmpty())
-        m_added.insert(std::move(item.key));
+    if (!item.key.IsNull())
+        m_added.insert(item.key);
     if (item.kind == Item::Kind::Row) {
         if (m_cache)
             m_toStore.emplace_back();
@@ -377,7 +377,7 @@ bool FolderWalker::Drain(Task &task)
 
 bool FolderWalker::AddFile(const QString &folder, const QString &name)
 {
-    const QByteArray key = platform::FileNameKey(folder + name);
+    const FileKey key = FileKey::Of(platform::FileNameKey(folder + name));
     if (Listed(key))
         return false;
     if (m_listed.empty())

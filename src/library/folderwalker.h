@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/extensionset.h"
+#include "library/growingindex.h"
 #include "library/tagcache.h"
 #include "library/trackrecord.h"
 #include "platform/directory.h"
@@ -38,7 +39,7 @@ public:
     FolderWalker &operator=(const FolderWalker &) = delete;
 
     // Files already in the list, by FileNameKey of their full path; they are not added again.
-    void SetListed(std::vector<QSet<QByteArray>> listed);
+    void SetListed(std::vector<FileKeySet> listed);
     // Told of each folder that could not be read (its path and the errno value); without one, such folders
     // simply give no rows.
     void SetErrorSink(ErrorSink sink) { m_errors = std::move(sink); }
@@ -69,7 +70,7 @@ private:
     struct Task;
     struct Item;
 
-    bool Listed(const QByteArray &key) const;
+    bool Listed(const FileKey &key) const;
     // Reads the folder of `task` into its items (with `deliver`, hands them on at once up to its first subfolder)
     // and queues its subfolders. Any thread; `reader` is that thread's cache connection, or nullptr.
     void ReadTask(Task &task, TagCache *reader, bool deliver);
@@ -92,8 +93,8 @@ private:
     ErrorSink m_errors;
     // Files listed before, and those earlier walks added; a walk only reads them (helpers look keys up at once),
     // so the keys it adds go into a set of their own.
-    std::vector<QSet<QByteArray>> m_listed;
-    QSet<QByteArray> m_added;
+    std::vector<FileKeySet> m_listed;
+    FileKeySet m_added;
     bool m_remember = true;
     bool m_stayOnDevice = false;
     int m_readerThreads;

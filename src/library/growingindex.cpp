@@ -1,10 +1,22 @@
 #include "library/growingindex.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
+
+FileKey FileKey::Of(const QByteArray &fileNameKey)
+{
+    const auto *data = fileNameKey.constData();
+    const auto size = std::size_t(fileNameKey.size());
+    // The length goes into the seeds: Qt's hash of a short text may not tell "a" from "a\0".
+    const quint64 length = quint64(size) * 0x100000001B3ull;
+    return FileKey{quint64(qHashBits(data, size, size_t(0x9E3779B97F4A7C15ull ^ length))),
+                   quint64(qHashBits(data, size, size_t(0xC2B2AE3D27D4EB4Full + length)))};
+}
 
 GrowingKeySet::GrowingKeySet(qsizetype first) : m_first(first) { clear(); }
 
-bool GrowingKeySet::contains(const QByteArray &key) const
+bool GrowingKeySet::contains(const FileKey &key) const
 {
     for (auto part = m_parts.crbegin(); part != m_parts.crend(); ++part) {
         if (part->contains(key))
@@ -20,10 +32,10 @@ void GrowingKeySet::Grow()
     if (m_parts.size() >= 8 && held < kMergeBelow) {
         // Many small parts (a list shared with many listings): merged into one, which costs little at this size,
         // so a lookup does not ask a part per listing.
-        QSet<QByteArray> merged;
+        FileKeySet merged;
         merged.reserve(std::max(m_first, 2 * held));
-        for (const QSet<QByteArray> &part : m_parts) {
-            for (const QByteArray &key : part)
+        for (const FileKeySet &part : m_parts) {
+            for (const FileKey &key : part)
                 merged.insert(key);
         }
         m_parts.clear();
@@ -35,20 +47,20 @@ void GrowingKeySet::Grow()
     m_parts.back().reserve(std::max(m_first, held));
 }
 
-void GrowingKeySet::insert(const QByteArray &key)
+void GrowingKeySet::insert(const FileKey &key)
 {
     // Full (one more key and the QSet would grow, moving every key it holds), or shared with a copy (unless it
     // is still empty: then the copy holds nothing of it).
-    QSet<QByteArray> &last = m_parts.back();
+    FileKeySet &last = m_parts.back();
     if ((m_shared && !last.isEmpty()) || last.size() + 1 >= last.capacity())
         Grow();
     m_shared = false;
     m_parts.back().insert(key);
 }
 
-void GrowingKeySet::remove(const QByteArray &key)
+void GrowingKeySet::remove(const FileKey &key)
 {
-    for (QSet<QByteArray> &part : m_parts) {
+    for (FileKeySet &part : m_parts) {
         if (part.contains(key)) {
             part.remove(key);   // a part shared with a copy is copied here once; removals are rare
             return;
@@ -66,12 +78,12 @@ void GrowingKeySet::clear()
 qsizetype GrowingKeySet::size() const
 {
     qsizetype total = 0;
-    for (const QSet<QByteArray> &part : m_parts)
+    for (const FileKeySet &part : m_parts)
         total += part.size();
     return total;
 }
 
-std::vector<QSet<QByteArray>> GrowingKeySet::Share()
+std::vector<FileKeySet> GrowingKeySet::Share()
 {
     m_shared = true;
     return m_parts;

@@ -12,26 +12,43 @@
 // never do: when the newest part is full a new one, twice as large, is begun, and the parts before it stay as they
 // are. A lookup asks each part (a handful for a million keys).
 
+// A file's key (platform::FileNameKey) as 128 bits: two hashes of its bytes under different seeds. Two files of a
+// list share one with a chance of about 2^-128 per pair (file names are not chosen to collide), and a key needs no
+// memory beyond its sixteen bytes, where the bytes of a whole path took a hundred and more in a set of keys.
+struct FileKey
+{
+    quint64 first = 0, second = 0;
+
+    static FileKey Of(const QByteArray &fileNameKey);
+    bool IsNull() const { return first == 0 && second == 0; }
+    bool operator==(const FileKey &other) const { return first == other.first && second == other.second; }
+    bool operator!=(const FileKey &other) const { return !(*this == other); }
+};
+
+inline size_t qHash(const FileKey &key, size_t seed = 0) { return size_t(key.first) ^ seed; }
+
+using FileKeySet = QSet<FileKey>;
+
 // The keys of the files a list holds.
 class GrowingKeySet
 {
 public:
     explicit GrowingKeySet(qsizetype first = qsizetype(1) << 16);
 
-    bool contains(const QByteArray &key) const;
+    bool contains(const FileKey &key) const;
     // Adds a key not held yet.
-    void insert(const QByteArray &key);
-    void remove(const QByteArray &key);
+    void insert(const FileKey &key);
+    void remove(const FileKey &key);
     void clear();
     qsizetype size() const;
     // The parts, for a copy another thread reads: the next insertion begins a part of its own, so the parts
     // shared with that copy are never written (and never copied) again.
-    std::vector<QSet<QByteArray>> Share();
+    std::vector<FileKeySet> Share();
 
 private:
     void Grow();
 
-    std::vector<QSet<QByteArray>> m_parts;
+    std::vector<FileKeySet> m_parts;
     qsizetype m_first;
     bool m_shared = false;
 };

@@ -72,7 +72,7 @@ int TrackListModel::AppendRows(std::vector<TrackRecord> &&rows)
     std::vector<TrackRecord> fresh;
     fresh.reserve(rows.size());
     for (TrackRecord &row : rows) {
-        const QByteArray key = platform::FileNameKey(::RowFullPath(row));
+        const FileKey key = FileKey::Of(platform::FileNameKey(::RowFullPath(row)));
         if (m_listed.contains(key))
             continue;
         m_listed.insert(key);
@@ -113,7 +113,7 @@ bool TrackListModel::AddFile(const QString &fullPath)
     const qsizetype slash = fullPath.lastIndexOf(QLatin1Char('/'));
     if (fullPath.lastIndexOf(QLatin1Char('.')) <= slash)
         return false;
-    if (m_listed.contains(platform::FileNameKey(fullPath)))
+    if (m_listed.contains(FileKey::Of(platform::FileNameKey(fullPath))))
         return false;
     std::vector<TrackRecord> one;
     one.push_back(MakeTrackRecord(fullPath));
@@ -161,7 +161,7 @@ void TrackListModel::RemoveRows(QList<int> rows)
 void TrackListModel::EraseSources(const std::vector<int> &sources)
 {
     for (const int source : sources)
-        m_listed.remove(platform::FileNameKey(::RowFullPath(m_rows[std::size_t(source)])));
+        m_listed.remove(FileKey::Of(platform::FileNameKey(::RowFullPath(m_rows[std::size_t(source)]))));
     DropPlaces();   // the rows after them move up
     // Shown rows after the removed ones move up by as many places as were removed before them.
     if (m_filtered) {
@@ -233,29 +233,29 @@ bool TrackListModel::ApplyOrder(const std::vector<int> &order)
 void TrackListModel::SetFilename(int row, const QString &name, const QString &extension)
 {
     TrackRecord &record = m_rows[Source(row)];
-    const QByteArray oldKey = platform::FileNameKey(::RowFullPath(record));
+    const FileKey oldKey = FileKey::Of(platform::FileNameKey(::RowFullPath(record)));
     m_listed.remove(oldKey);
     UnindexPlace(oldKey, int(Source(row)));
     record[Column::Filename] = name;
     if (!extension.isNull())
         record[Column::Ext] = extension;
-    const QByteArray newKey = platform::FileNameKey(::RowFullPath(record));
+    const FileKey newKey = FileKey::Of(platform::FileNameKey(::RowFullPath(record)));
     m_listed.insert(newKey);
     IndexPlace(newKey, int(Source(row)));
     Refold(Source(row));
     Q_EMIT dataChanged(index(row, int(Column::Filename)), index(row, int(Column::Ext)));
 }
 
-void TrackListModel::IndexPlace(const QByteArray &key, int source) const
+void TrackListModel::IndexPlace(const FileKey &key, int source) const
 {
     if (m_placesValid)
-        m_places.insert(qHash(key), source);
+        m_places.insert(std::size_t(key.first), source);
 }
 
-void TrackListModel::UnindexPlace(const QByteArray &key, int source) const
+void TrackListModel::UnindexPlace(const FileKey &key, int source) const
 {
     if (m_placesValid)
-        m_places.erase(qHash(key), source);
+        m_places.erase(std::size_t(key.first), source);
 }
 
 void TrackListModel::DropPlaces() const
@@ -266,17 +266,17 @@ void TrackListModel::DropPlaces() const
 
 int TrackListModel::SourceOfFile(const QString &fullPath) const
 {
-    const QByteArray key = platform::FileNameKey(fullPath);
+    const FileKey key = FileKey::Of(platform::FileNameKey(fullPath));
     if (!m_listed.contains(key))
         return -1;
     if (!m_placesValid) {
         for (std::size_t i = 0; i < m_rows.size(); ++i)
-            m_places.insert(qHash(platform::FileNameKey(::RowFullPath(m_rows[i]))), int(i));
+            m_places.insert(std::size_t(FileKey::Of(platform::FileNameKey(::RowFullPath(m_rows[i]))).first), int(i));
         m_placesValid = true;
     }
     // Keys of one hash are told apart by the row's own path.
     int found = -1;
-    m_places.find(qHash(key), [&](int place) {
+    m_places.find(std::size_t(key.first), [&](int place) {
         if (::RowFullPath(m_rows[std::size_t(place)]) != fullPath)
             return false;
         found = place;
@@ -285,7 +285,7 @@ int TrackListModel::SourceOfFile(const QString &fullPath) const
     return found;
 }
 
-bool TrackListModel::IsListed(const QString &fullPath) const { return m_listed.contains(platform::FileNameKey(fullPath)); }
+bool TrackListModel::IsListed(const QString &fullPath) const { return m_listed.contains(FileKey::Of(platform::FileNameKey(fullPath))); }
 
 int TrackListModel::RowOfSource(int source) const
 {
@@ -363,13 +363,13 @@ bool TrackListModel::SetFilenameOfFile(const QString &fullPath, const QString &n
         return true;
     }
     TrackRecord &record = m_rows[std::size_t(source)];
-    const QByteArray oldKey = platform::FileNameKey(fullPath);
+    const FileKey oldKey = FileKey::Of(platform::FileNameKey(fullPath));
     m_listed.remove(oldKey);
     UnindexPlace(oldKey, source);
     record[Column::Filename] = name;
     if (!extension.isNull())
         record[Column::Ext] = extension;
-    const QByteArray newKey = platform::FileNameKey(::RowFullPath(record));
+    const FileKey newKey = FileKey::Of(platform::FileNameKey(::RowFullPath(record)));
     m_listed.insert(newKey);
     IndexPlace(newKey, source);
     Refold(std::size_t(source));

@@ -89,15 +89,15 @@ public:
     // The number of rows added since the list was last cleared.
     int RowCounter() const { return m_rowCounter; }
     // The listed files, for a worker's duplicate test.
-    std::vector<QSet<QByteArray>> ListedKeys() { return m_listed.Share(); }
+    std::vector<FileKeySet> ListedKeys() { return m_listed.Share(); }
 
 private:
     std::size_t Source(int row) const { return m_filtered ? std::size_t(m_shown[std::size_t(row)]) : std::size_t(row); }
     int SourceOfFile(const QString &fullPath) const;
     // The index from a file to its place among all rows, made when first asked for after the rows moved and kept
     // up to date as rows are added and renamed, so a batch finds its files' rows without a scan per file.
-    void IndexPlace(const QByteArray &key, int source) const;
-    void UnindexPlace(const QByteArray &key, int source) const;
+    void IndexPlace(const FileKey &key, int source) const;
+    void UnindexPlace(const FileKey &key, int source) const;
     void DropPlaces() const;
     // Removes the rows at these places among all rows (ascending), telling views about shown rows first..last.
     void EraseSources(const std::vector<int> &sources);

@@ -18,7 +18,7 @@ constexpr int kCacheDays = 90;
 
 } // namespace
 
-WalkWorker::WalkWorker(ScanState &state, const ExtensionSet &extensions, std::vector<QSet<QByteArray>> listed, QObject *parent)
+WalkWorker::WalkWorker(ScanState &state, const ExtensionSet &extensions, std::vector<FileKeySet> listed, QObject *parent)
     : QThread(parent), m_state(state), m_extensions(extensions), m_listed(std::move(listed)),
       m_cacheFile(TagCache::DefaultFile())
 {
@@ -100,7 +100,7 @@ void WalkWorker::run()
     m_state.stop.store(0);
 }
 
-ListingWorker::ListingWorker(ScanState &state, const ExtensionSet &extensions, std::vector<QSet<QByteArray>> listed,
+ListingWorker::ListingWorker(ScanState &state, const ExtensionSet &extensions, std::vector<FileKeySet> listed,
                              QString folder, bool recurse, QObject *parent)
     : WalkWorker(state, extensions, std::move(listed), parent), m_folder(std::move(folder)), m_recurse(recurse)
 {

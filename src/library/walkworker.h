@@ -2,6 +2,7 @@
 
 #include "platform/drives.h"
 #include "library/extensionset.h"
+#include "library/growingindex.h"
 #include "library/trackrecord.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@ class WalkWorker : public QThread
 {
     Q_OBJECT
 public:
-    WalkWorker(ScanState &state, const ExtensionSet &extensions, std::vector<QSet<QByteArray>> listed, QObject *parent = nullptr);
+    WalkWorker(ScanState &state, const ExtensionSet &extensions, std::vector<FileKeySet> listed, QObject *parent = nullptr);
 
     // The tag cache the walk uses (TagCache::DefaultFile() unless set; empty: none). Set before start.
     void SetCacheFile(const QString &file) { m_cacheFile = file; }
@@ -49,7 +50,7 @@ private:
     void Flush();
 
     ExtensionSet m_extensions;
-    std::vector<QSet<QByteArray>> m_listed;
+    std::vector<FileKeySet> m_listed;
     QString m_cacheFile;
     std::vector<TrackRecord> m_batch;   // worker side
     QElapsedTimer m_sinceFlush;
@@ -64,7 +65,7 @@ class ListingWorker : public WalkWorker
 {
     Q_OBJECT
 public:
-    ListingWorker(ScanState &state, const ExtensionSet &extensions, std::vector<QSet<QByteArray>> listed, QString folder,
+    ListingWorker(ScanState &state, const ExtensionSet &extensions, std::vector<FileKeySet> listed, QString folder,
                   bool recurse, QObject *parent = nullptr);
 
 protected:

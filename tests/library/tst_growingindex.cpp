@@ -14,11 +14,13 @@ private Q_SLOTS:
     void keysInEveryPart();
     void sharedPartsStayAsTheyWere();
     void placesInEveryPart();
+    void fileKeysTellPathsApart();
 };
 
 namespace {
 
-QByteArray Key(int i) { return "/music/folder " + QByteArray::number(i / 20) + "/track " + QByteArray::number(i) + ".mp3"; }
+QByteArray Path(int i) { return "/music/folder " + QByteArray::number(i / 20) + "/track " + QByteArray::number(i) + ".mp3"; }
+FileKey Key(int i) { return FileKey::Of(Path(i)); }
 
 } // namespace
 
@@ -47,16 +49,37 @@ void TestGrowingIndex::keysInEveryPart()
     QVERIFY(!set.contains(Key(1)));
 }
 
+void TestGrowingIndex::fileKeysTellPathsApart()
+{
+    // Paths a byte apart, of every length up to a long one, and a million of a collection's shape: no two keys
+    // alike, and each path's key the same every time.
+    std::set<std::pair<quint64, quint64>> seen;
+    QByteArray path;
+    for (int length = 0; length < 300; ++length) {
+        for (const char c : {'a', 'b', '\0', '\xFF'}) {
+            const FileKey key = FileKey::Of(path + c);
+            QVERIFY(seen.insert({key.first, key.second}).second);
+            QCOMPARE(FileKey::Of(path + c), key);
+        }
+        path += char('a' + length % 26);
+    }
+    for (int i = 0; i < 1000000; ++i) {
+        const FileKey key = Key(i);
+        QVERIFY(seen.insert({key.first, key.second}).second);
+        QVERIFY(!key.IsNull());
+    }
+}
+
 void TestGrowingIndex::sharedPartsStayAsTheyWere()
 {
     GrowingKeySet set(64);
     for (int i = 0; i < 100; ++i)
         set.insert(Key(i));
-    const std::vector<QSet<QByteArray>> copy = set.Share();
+    const std::vector<FileKeySet> copy = set.Share();
     for (int i = 100; i < 200; ++i)
         set.insert(Key(i));
     qsizetype seen = 0;
-    for (const QSet<QByteArray> &part : copy)
+    for (const FileKeySet &part : copy)
         seen += part.size();
     QCOMPARE(seen, 100);   // the copy holds what there was when it was taken
     for (int i = 0; i < 200; ++i)
@@ -69,7 +92,7 @@ void TestGrowingIndex::sharedPartsStayAsTheyWere()
             set.insert(Key(1000 + round));
     }
     qsizetype room = 0;
-    for (const QSet<QByteArray> &part : set.Share())
+    for (const FileKeySet &part : set.Share())
         room += part.capacity();
     QVERIFY2(room < 64 * 300, qPrintable(QString::number(room)));
     QVERIFY(set.Share().size() <= 8);
