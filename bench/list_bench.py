@@ -6,20 +6,22 @@
   (c) the 100,000 list alone, with a second copy (add-list mode: every row checked against 100,000 more),
       and with the same folder twice (every file a duplicate the second time);
   (d) sorting 100,000 rows by one and by three columns;
-  (e) memory per row at 100,000 rows;
+  (e) memory per row at 100,000 rows, of the corpus and of one whose files have every column filled;
   (f) the longest the GUI event loop stays blocked while the list view lists 100,000 files, and how soon the
       first rows show;
   (i) a group edit of 5,000 of 100,000 listed rows and its undo in the window: time, longest stall, GUI CPU;
   (h) the 100,000 list read on every core against one core (taskset -c 0), both without the tag cache, and a
       relist from the tag cache against the cold listing and a walk that only reads the folders and lstats every
       entry (also while other processes keep every core busy), and what SQLite alone costs that relist.
-(a)-(c) and (g) read every file (--no-cache); the tag cache used in (h) is kept in DIR/cache.
+  (j) a cold listing of 100,000 files that prints the audio columns (length, bitrate, sample rate, channels,
+      format) against one that does not, the floor, and (--baseline CLI) another build's tunegrove-cli;
+(a)-(c), (g) and (j) read every file (--no-cache); the tag cache used in (h) is kept in DIR/cache.
 
   (m) with --million instead: 1,000,000 files in 50,000 folders (made once, about 4.5 GB of disk in DIR) against
       the 100,000 corpus: cold and warm listing per file, the walk floor, the window's warm listing (first rows,
       longest stall, peak memory), the filter box over 1,000,000 rows, and the memory of a sorted listing.
 
-Usage: python3 bench/list_bench.py [--runs N] [--out DIR] [--million]
+Usage: python3 bench/list_bench.py [--runs N] [--out DIR] [--million] [--baseline CLI]
 Only the standard library is used. The corpus is kept in DIR (default bench/out) and reused when present.
 """
 import argparse
@@ -181,6 +183,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--out", default=os.path.join(HERE, "out"))
     parser.add_argument("--million", action="store_true")
+    parser.add_argument("--baseline", help="another build's tunegrove-cli (one from before the audio columns, say), "
+                                           "whose cold listing (j) is timed beside this build's")
     args = parser.parse_args()
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
@@ -207,6 +211,8 @@ def main():
     make_corpus(c20, 20000, 1)
     make_corpus(c100, 100000, 2)
     make_corpus(c100b, 100000, 2)
+    c100full = os.path.join(out, "corpus100k-full")
+    make_corpus(c100full, 100000, 2, full=True)
     settings = os.path.join(out, "settings.ini")
     open(settings, "w").close()   # defaults: avi, mp3, wav
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=os.path.join(out, "cache"))
@@ -291,8 +297,28 @@ def main():
           "itself: %.3f s)" % (figures["folders"], figures["cache_scan_s"], 100 * float(figures["cache_scan_s"]) / t_warm,
                                t_walk))
 
-    print("\n(d) sort of 100,000 rows (median of 5), (e) memory, (f) GUI event loop")
-    for cmd in ([bench, "sort", "100000"], [bench, "memory", c100], [bench, "gui", c100]):
+    # (j) the audio columns: a cold listing that prints them against one that does not, and against the floor and
+    # (with --baseline) another build's listing, taken in turns so the machine's load falls on all alike.
+    print("\n(j) cold listing of 100,000 files with the audio columns (median of %d, in turns)" % args.runs)
+    audio_columns = "filename,ext,path,title,artist,year,album,track,comment,genre,length,bitrate,samplerate,channels,format"
+    commands = {"without": cli_list(c100), "with": cli_list(c100)[:2] + ["--columns", audio_columns] + cli_list(c100)[2:],
+                "floor": [floor, c100]}
+    if args.baseline:
+        commands["baseline"] = [args.baseline] + cli_list(c100)[1:]
+    times = {name: [] for name in commands}
+    for _ in range(args.runs):
+        for name, cmd in commands.items():
+            start = time.perf_counter()
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, env=env)
+            times[name].append(time.perf_counter() - start)
+    med = {name: statistics.median(t) for name, t in times.items()}
+    print("without the audio columns %.3f s, with them %.3f s (%.2fx), the floor %.3f s (with them %.2fx the floor)"
+          % (med["without"], med["with"], med["with"] / med["without"], med["floor"], med["with"] / med["floor"]))
+    if args.baseline:
+        print("baseline build %.3f s: this build with the audio columns %.2fx it" % (med["baseline"], med["with"] / med["baseline"]))
+
+    print("\n(d) sort of 100,000 rows (median of 5), (e) memory (the corpus, then every column filled), (f) GUI event loop")
+    for cmd in ([bench, "sort", "100000"], [bench, "memory", c100], [bench, "memory", c100full], [bench, "gui", c100]):
         result = subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
         sys.stdout.write(result.stdout.decode())
 
