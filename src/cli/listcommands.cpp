@@ -36,7 +36,7 @@ public:
             if (!first)
                 m_out += QLatin1Char('\t');
             first = false;
-            m_out += EscapeField(row.Text(c));
+            m_out += EscapeField(IsTextColumn(c) ? row.Cell(c) : row.Text(c));
         }
         m_out += QLatin1Char('\n');
         if (m_out.size() > 1 << 16) {
