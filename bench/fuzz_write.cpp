@@ -72,9 +72,13 @@ struct Fields
 {
     QString title, artist, album, year, track, comment;
     int genre;
+    QString albumArtist, disc, composer;
 };
 
-Fields Of(const TagFile &t) { return {t.title, t.artist, t.album, t.year, t.track, t.comment, t.genre}; }
+Fields Of(const TagFile &t)
+{
+    return {t.title, t.artist, t.album, t.year, t.track, t.comment, t.genre, t.albumArtist, t.disc, t.composer};
+}
 
 QString Diff(const Fields &a, const Fields &b)
 {
@@ -90,6 +94,9 @@ QString Diff(const Fields &a, const Fields &b)
     cmp("track", a.track, b.track);
     cmp("comment", a.comment, b.comment);
     cmp("genre", QString::number(a.genre), QString::number(b.genre));
+    cmp("album artist", a.albumArtist, b.albumArtist);
+    cmp("disc", a.disc, b.disc);
+    cmp("composer", a.composer, b.composer);
     return out;
 }
 
@@ -252,15 +259,18 @@ int main(int argc, char **argv)
         const bool hadCover = TagFile::ReadFrontCover(path, coverBefore);
         int coverChange = 0;   // 1: set, 2: removed
         static const QByteArray kImage = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(700, 'p');
-        switch (rng.bounded(other ? 6 : 8)) {
+        switch (rng.bounded(other ? 9 : 11)) {
         case 0: tag.title = expected.title = QStringLiteral("Fuzzed title %1").arg(rounds); break;
         case 1: tag.artist = expected.artist = QStringLiteral("Ärtist ★ %1").arg(rounds); break;
         case 2: tag.album = expected.album = QString(int(rng.bounded(300)), QLatin1Char('a')); break;
         case 3: tag.comment = expected.comment = QStringLiteral("c %1").arg(rounds); break;
         case 4: tag.genre = expected.genre = int(rng.bounded(126)); break;
         case 5: tag.year = expected.year = QStringLiteral("19%1").arg(rounds % 100, 2, 10, QLatin1Char('0')); break;
-        case 6: tag.SetFrontCover(Picture{kImage, QStringLiteral("image/png")}); coverChange = 1; break;
-        case 7: tag.RemoveFrontCover(); coverChange = 2; break;
+        case 6: tag.albumArtist = expected.albumArtist = QStringLiteral("Various ★ %1").arg(rounds); break;
+        case 7: tag.disc = expected.disc = QStringLiteral("%1/%2").arg(1 + rounds % 3).arg(3); break;
+        case 8: tag.composer = expected.composer = rounds % 5 ? QStringLiteral("Bach %1").arg(rounds) : QString(); break;
+        case 9: tag.SetFrontCover(Picture{kImage, QStringLiteral("image/png")}); coverChange = 1; break;
+        case 10: tag.RemoveFrontCover(); coverChange = 2; break;
         }
         QString error;
         const QString journalFolder = dir.filePath(QStringLiteral("undo"));

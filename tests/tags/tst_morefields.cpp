@@ -22,6 +22,7 @@ private Q_SLOTS:
     void theirFieldsAreRead_data();
     void theirFieldsAreRead();
     void numberPairs();
+    void normalizeTidiesThem();
 
 private:
     QString P(const QString &name) const { return m_dir.filePath(name); }
@@ -230,6 +231,20 @@ void TestMoreFields::numberPairs()
     QCOMPARE(TagFile::TrackText(QStringLiteral("2/x")), QStringLiteral("2"));
     QCOMPARE(TagFile::TrackText(QStringLiteral("0/3")), QString());
     QCOMPARE(TagFile::TrackText(QStringLiteral("1/5000")), QStringLiteral("1"));
+}
+
+void TestMoreFields::normalizeTidiesThem()
+{
+    // Album artist and composer are tidied as the artist is; the disc, a number, stays as it is.
+    TagFile tag;
+    tag.artist = QStringLiteral("  nina   vale ");
+    tag.albumArtist = QStringLiteral("  nina   vale ");
+    tag.composer = QStringLiteral("johann  sebastian bach");
+    tag.disc = QStringLiteral(" 1/2");
+    tag.Normalize();
+    QCOMPARE(tag.albumArtist, tag.artist);
+    QCOMPARE(tag.composer, QStringLiteral("Johann Sebastian Bach"));
+    QCOMPARE(tag.disc, QStringLiteral(" 1/2"));
 }
 
 QTEST_GUILESS_MAIN(TestMoreFields)
