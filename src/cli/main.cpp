@@ -4,6 +4,7 @@
 #include "cli/clioptions.h"
 #include "cli/clicommon.h"
 #include "cli/listcommands.h"
+#include "cli/tagchanges.h"
 #include "cli/progressmeter.h"
 #include "fileops/namepattern.h"
 #include "fileops/renamefile.h"
@@ -120,99 +121,6 @@ const char kUsage[] =
     "  --settings-file PATH  use this INI file instead of the user's settings\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
-
-// Set when the undo journal stopped taking a command's records while it ran: the command then fails.
-bool g_journalFailed = false;
-
-// Records the changes of a command in the undo journal for as long as it lives; says once when it cannot. When
-// the journal stops taking records midway, that is said at once (the rest is written without it, never in
-// place) and again at the end with what the command changed, and the command fails.
-class Journaled
-{
-public:
-    explicit Journaled(const QString &command)
-    {
-        m_recorder.OnFailure([](const QString &reason) {
-            Complain(QStringLiteral("the undo journal stopped taking records (%1); the rest of this command cannot be "
-                                    "undone").arg(reason));
-        });
-        if (!m_recorder.Begin(QStringLiteral("tunegrove-cli ") + command))
-            Complain(QStringLiteral("the undo journal cannot be written (%1); these changes cannot be undone")
-                         .arg(m_recorder.Error()));
-    }
-    ~Journaled()
-    {
-        m_recorder.End();
-        if (!m_recorder.FailedMidway())
-            return;
-        g_journalFailed = true;
-        Complain(QStringLiteral("this command changed %1 file(s) and can no longer be undone whole (%2 of them cannot "
-                                "be undone)").arg(m_recorder.ChangedFiles()).arg(m_recorder.Unrecorded()));
-    }
-    Journaled(const Journaled &) = delete;
-    Journaled &operator=(const Journaled &) = delete;
-
-private:
-    journal::Recorder m_recorder;
-};
-
-// Writes the changed tags in groups (one journal flush a group); each failure named. Returns 0 or kExitFailed.
-int WriteTags(std::vector<TagFile> &tags)
-{
-    QList<TagFile *> files;
-    for (TagFile &tag : tags)
-        files.append(&tag);
-    int status = 0;
-    TagFile::WriteAll(files, [&](TagFile &, bool ok, const QString &error) {
-        if (!ok) {
-            Complain(error);
-            status = kExitFailed;
-        }
-    });
-    return status;
-}
-
-// Opens a file whose tags the command may change: MP3, FLAC, Ogg, Opus or M4A, as in the window. Another name is
-// named on stderr (and fails the command when `strict`); a file that cannot be read fails it.
-bool OpenTaggable(const QString &file, TagFile &tag, int &status, bool strict)
-{
-    if (!IsTaggableExtension(QFileInfo(file).suffix())) {
-        Complain(QStringLiteral("%1: not an MP3, FLAC, Ogg, Opus or M4A file; %2")
-                     .arg(file, strict ? QStringLiteral("left as it is") : QStringLiteral("skipped")));
-        if (strict)
-            status = kExitFailed;
-        return false;
-    }
-    if (!tag.Open(file)) {
-        Complain(tag.ReadError());
-        status = kExitFailed;
-        return false;
-    }
-    return true;
-}
-
-// Opens the files a group at a time, changes each tag and writes the group (so a long list never holds more
-// than a group of opened tags). Returns 0, or kExitFailed when a file could not be read or written.
-int ChangeTags(const QStringList &paths, bool strict, const std::function<void(TagFile &)> &change)
-{
-    constexpr qsizetype kGroup = 64;
-    int status = 0;
-    ProgressMeter meter(g_commandName, paths.size());
-    for (qsizetype start = 0; start < paths.size(); start += kGroup) {
-        meter.Step(start);
-        std::vector<TagFile> changed;
-        for (const QString &file : paths.mid(start, kGroup)) {
-            TagFile tag;
-            if (!OpenTaggable(file, tag, status, strict))
-                continue;
-            change(tag);
-            changed.push_back(std::move(tag));
-        }
-        if (WriteTags(changed) != 0)
-            status = kExitFailed;
-    }
-    return status;
-}
 
 int Show(const CliArguments &args)
 {
