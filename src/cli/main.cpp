@@ -3,6 +3,7 @@
 #include "settings/appsettings.h"
 #include "cli/clioptions.h"
 #include "cli/clicommon.h"
+#include "cli/batchcommands.h"
 #include "cli/listcommands.h"
 #include "cli/tagchanges.h"
 #include "cli/progressmeter.h"
@@ -91,6 +92,15 @@ const char kUsage[] =
     "                        kbit/s; case and accents are ignored\n"
     "                        --no-cache reads every file's tags (the tag cache in\n"
     "                        ~/.cache/Kestrine/Tunegrove is neither read nor written)\n"
+    "  case --style title|upper|lower|sentence|first [--fields F,...] [--dry-run]\n"
+    "       FILE...          change the case of text fields (title, artist, album,\n"
+    "                        albumartist, composer unless --fields names them, from\n"
+    "                        those and comment); Title Case keeps small words (of,\n"
+    "                        the, feat.) small inside, AC/DC, BBC and roman\n"
+    "                        numerals in capitals, McDonald and O'Neill; prints\n"
+    "                        path<TAB>field=value... of each file it changes and\n"
+    "                        writes only those (one undo entry); --dry-run writes\n"
+    "                        nothing\n"
     "  normalize FILE...     tidy the album, artist, title and comment of each file\n"
     "                        (MP3, FLAC, Ogg, Opus, M4A): blanks trimmed and thinned,\n"
     "                        each word capitalised\n"
@@ -494,7 +504,8 @@ int Run(const CliArguments &args)
     static const std::pair<const char *, int (*)(const CliArguments &)> kCommands[] = {
         {"normalize", Normalize}, {"rename", Rename}, {"report", Report}, {"show", Show},
         {"set", Set},             {"settings", Settings}, {"list", List}, {"undo", Undo},
-        {"redo", Redo},           {"cover", Cover},       {"fromname", FromName}};
+        {"redo", Redo},           {"cover", Cover},       {"fromname", FromName},
+        {"case", Case}};
     for (const auto &[name, command] : kCommands) {
         if (args.command == QLatin1String(name)) {
             g_commandName = args.command;
@@ -522,7 +533,8 @@ int main(int argc, char **argv)
                              QStringLiteral("text"), QStringLiteral("pattern"), QStringLiteral("counter"),
                              QStringLiteral("format"), QStringLiteral("group"), QStringLiteral("o"),
                              QStringLiteral("filter"), QStringLiteral("cover"), QStringLiteral("album-artist"),
-                             QStringLiteral("disc"), QStringLiteral("composer"), QStringLiteral("columns")};
+                             QStringLiteral("disc"), QStringLiteral("composer"), QStringLiteral("columns"),
+                             QStringLiteral("style"), QStringLiteral("fields")};
     const QStringList flags{QStringLiteral("help"), QStringLiteral("version"), QStringLiteral("h"), QStringLiteral("r"),
                             QStringLiteral("tags"), QStringLiteral("list"), QStringLiteral("no-cache"),
                             QStringLiteral("dry-run")};
@@ -570,8 +582,12 @@ int main(int argc, char **argv)
         return UsageError(QStringLiteral("-o belongs to the report and cover commands"));
     if (args.command != QLatin1String("set") && args.values.contains(QStringLiteral("cover")))
         return UsageError(QStringLiteral("--cover belongs to the set command"));
-    if (args.command != QLatin1String("fromname") && args.switches.contains(QStringLiteral("dry-run")))
-        return UsageError(QStringLiteral("--dry-run belongs to the fromname command"));
+    if (args.command != QLatin1String("fromname") && args.command != QLatin1String("case") &&
+        args.switches.contains(QStringLiteral("dry-run")))
+        return UsageError(QStringLiteral("--dry-run belongs to the fromname and case commands"));
+    if (args.command != QLatin1String("case") &&
+        (args.values.contains(QStringLiteral("style")) || args.values.contains(QStringLiteral("fields"))))
+        return UsageError(QStringLiteral("--style and --fields belong to the case command"));
     if (args.command != QLatin1String("set")) {
         for (const QString &option : kFieldOptions) {
             if (args.values.contains(option))

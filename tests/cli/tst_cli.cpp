@@ -1,3 +1,4 @@
+#include "tags/tagfile.h"
 #include "testmp3.h"
 
 #include <QtTest>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void showPrintsEscapedFields();
     void setThenShow();
     void moreFieldsAndColumns();
+    void caseStylesWithUndo();
     void badInputGivesClearErrors();
     void genresOfAnyText();
     void settingsInTableOrder();
@@ -126,6 +128,46 @@ void TestCli::moreFieldsAndColumns()
     r = Cli({QStringLiteral("list"), QStringLiteral("--filter"), QStringLiteral("bitrate:fast"), dir.path()});
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains(QLatin1String("is no value of bitrate")), qPrintable(r.err));
+}
+
+void TestCli::caseStylesWithUndo()
+{
+    using namespace testmp3;
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.mp3")), b = dir.filePath(QStringLiteral("b.mp3"));
+    QVERIFY(WriteFile(a, Tag(Frame("TIT2", Latin1Body("the end of the world (live at the bbc)")) +
+                             Frame("TPE1", Latin1Body("AC/DC")) + Frame("COMM", CommentBody("", "keep me"))) + Audio(2)));
+    QVERIFY(WriteFile(b, Tag(Frame("TIT2", Latin1Body("Already Fine"))) + Audio(2)));
+    const QByteArray before = ReadFile(a), untouched = ReadFile(b);
+    // A dry run says what would change and writes nothing; a file that would not change is not named.
+    Run r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("title"), QStringLiteral("--dry-run"), a, b});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, a + QStringLiteral("\ttitle=The End of the World (Live at the BBC)\n"));
+    QCOMPARE(ReadFile(a), before);
+    r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("title"), a, b});
+    QCOMPARE(r.status, 0);
+    TagFile tag;
+    QVERIFY(tag.Open(a));
+    QCOMPARE(tag.title, QStringLiteral("The End of the World (Live at the BBC)"));
+    QCOMPARE(tag.artist, QStringLiteral("AC/DC"));
+    QCOMPARE(tag.comment, QStringLiteral("keep me"));   // not among the fields unless asked for
+    QCOMPARE(ReadFile(b), untouched);
+    // Again: nothing to change, nothing written, no undo entry of its own.
+    QCOMPARE(Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("title"), a}).out, QString());
+    r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("upper"), QStringLiteral("--fields"),
+             QStringLiteral("comment"), a});
+    QCOMPARE(r.out, a + QStringLiteral("\tcomment=KEEP ME\n"));
+    // Two undos give the file back byte for byte.
+    QCOMPARE(Cli({QStringLiteral("undo")}).status, 0);
+    QCOMPARE(Cli({QStringLiteral("undo")}).status, 0);
+    QCOMPARE(ReadFile(a), before);
+    // Slips.
+    QCOMPARE(Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("camel"), a}).status, 2);
+    r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("title"), QStringLiteral("--fields"),
+             QStringLiteral("year"), a});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QLatin1String("--fields takes")), qPrintable(r.err));
+    QCOMPARE(Cli({QStringLiteral("set"), QStringLiteral("--style"), QStringLiteral("title"), a}).status, 2);
 }
 
 void TestCli::badInputGivesClearErrors()

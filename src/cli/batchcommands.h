@@ -1,0 +1,12 @@
+#pragma once
+
+// Batch tag tools of the command line: commands that change a text field of many files by a rule.
+
+#include "cli/clioptions.h"
+
+namespace cli {
+
+// case --style title|upper|lower|sentence|first [--fields F,...] [--dry-run] FILE...
+int Case(const CliArguments &args);
+
+} // namespace cli
