@@ -3,6 +3,7 @@
 #include "cli/clicommon.h"
 #include "cli/tagchanges.h"
 #include "tags/casestyle.h"
+#include "tags/replacetext.h"
 #include "tags/tagfile.h"
 
 #include <QHash>
@@ -27,24 +28,25 @@ constexpr TextField kTextFields[] = {{"title", &TagFile::title},           {"art
                                      {"album", &TagFile::album},           {"comment", &TagFile::comment},
                                      {"albumartist", &TagFile::albumArtist}, {"composer", &TagFile::composer}};
 
-// The fields --fields names (all but the comment when it is not given); false, with the usage error told, for a
-// name that is none of them.
-bool ReadFields(const CliArguments &args, const char *command, std::vector<TextField> &fields)
+// The fields --field names ("all" for every one; without it, every one, or all but the comment unless
+// `withComment`); false, with the usage error told, for a name that is none of them.
+bool ReadFields(const CliArguments &args, const char *command, bool withComment, std::vector<TextField> &fields)
 {
-    if (!args.values.contains(QStringLiteral("fields"))) {
+    const QString given = args.values.value(QStringLiteral("field"), QStringLiteral("-")).trimmed().toLower();
+    if (given == QLatin1String("-") || given == QLatin1String("all")) {
         for (const TextField &field : kTextFields) {
-            if (QLatin1String(field.name) != QLatin1String("comment"))
+            if (withComment || given == QLatin1String("all") || QLatin1String(field.name) != QLatin1String("comment"))
                 fields.push_back(field);
         }
         return true;
     }
-    for (const QString &name : args.values.value(QStringLiteral("fields")).split(QLatin1Char(','))) {
+    for (const QString &name : args.values.value(QStringLiteral("field")).split(QLatin1Char(','))) {
         const QString wanted = name.trimmed().toLower().remove(QLatin1Char(' '));
         const auto found = std::find_if(std::begin(kTextFields), std::end(kTextFields),
                                         [&](const TextField &f) { return wanted == QLatin1String(f.name); });
         if (found == std::end(kTextFields)) {
-            UsageError(QStringLiteral("%1: --fields takes title, artist, album, comment, albumartist and composer; not "
-                                      "\"%2\"").arg(QLatin1String(command), name));
+            UsageError(QStringLiteral("%1: --field takes title, artist, album, comment, albumartist, composer or all; "
+                                      "not \"%2\"").arg(QLatin1String(command), name));
             return false;
         }
         fields.push_back(*found);
@@ -54,14 +56,14 @@ bool ReadFields(const CliArguments &args, const char *command, std::vector<TextF
 
 // Works out each file's new fields with `change` and prints path<TAB>field=value for the files it changes;
 // unless `dryRun`, writes those files (the others are not touched) under one undo entry.
-int ChangeTextFields(const CliArguments &args, const std::vector<TextField> &fields,
+int ChangeTextFields(const CliArguments &args, const QStringList &files, const std::vector<TextField> &fields,
                      const std::function<QString(const QString &)> &change)
 {
     const bool dryRun = args.switches.contains(QStringLiteral("dry-run"));
     int status = 0;
     QStringList changing;
     QHash<QString, std::vector<std::pair<QString TagFile::*, QString>>> changes;
-    for (const QString &file : args.operands) {
+    for (const QString &file : files) {
         TagFile tag;
         if (!OpenTaggable(file, tag, status, true))
             continue;
@@ -99,12 +101,31 @@ int Case(const CliArguments &args)
     if (!CaseStyleFromName(args.values.value(QStringLiteral("style")), style))
         return UsageError(QStringLiteral("case: --style must be title, upper, lower, sentence or first"));
     std::vector<TextField> fields;
-    if (!ReadFields(args, "case", fields))
+    if (!ReadFields(args, "case", false, fields))
         return kExitUsage;
     if (args.operands.isEmpty())
         return UsageError(QStringLiteral("case: no file given"));
     const CaseRules rules = CaseRules::Defaults();
-    return ChangeTextFields(args, fields, [&](const QString &text) { return ChangeCase(text, style, rules); });
+    return ChangeTextFields(args, args.operands, fields, [&](const QString &text) { return ChangeCase(text, style, rules); });
+}
+
+int Replace(const CliArguments &args)
+{
+    if (args.operands.size() < 3)
+        return UsageError(QStringLiteral("replace: give what to find, what to put instead and at least one file"));
+    ReplaceRule rule;
+    rule.find = args.operands[0];
+    rule.replacement = args.operands[1];
+    rule.regex = args.switches.contains(QStringLiteral("regex"));
+    rule.matchCase = args.switches.contains(QStringLiteral("match-case"));
+    rule.wholeWord = args.switches.contains(QStringLiteral("whole-word"));
+    QString error;
+    if (!rule.Prepare(&error))
+        return UsageError(QStringLiteral("replace: %1").arg(error));
+    std::vector<TextField> fields;
+    if (!ReadFields(args, "replace", true, fields))
+        return kExitUsage;
+    return ChangeTextFields(args, args.operands.mid(2), fields, [&](const QString &text) { return rule.Apply(text); });
 }
 
 } // namespace cli

@@ -6,7 +6,9 @@
 
 namespace cli {
 
-// case --style title|upper|lower|sentence|first [--fields F,...] [--dry-run] FILE...
+// case --style title|upper|lower|sentence|first [--field F,...] [--dry-run] FILE...
 int Case(const CliArguments &args);
+// replace [--field F,...] [--regex] [--match-case] [--whole-word] [--dry-run] FIND REPLACEMENT FILE...
+int Replace(const CliArguments &args);
 
 } // namespace cli

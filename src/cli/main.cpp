@@ -92,15 +92,24 @@ const char kUsage[] =
     "                        kbit/s; case and accents are ignored\n"
     "                        --no-cache reads every file's tags (the tag cache in\n"
     "                        ~/.cache/Kestrine/Tunegrove is neither read nor written)\n"
-    "  case --style title|upper|lower|sentence|first [--fields F,...] [--dry-run]\n"
+    "  case --style title|upper|lower|sentence|first [--field F,...] [--dry-run]\n"
     "       FILE...          change the case of text fields (title, artist, album,\n"
-    "                        albumartist, composer unless --fields names them, from\n"
+    "                        albumartist, composer unless --field names them, from\n"
     "                        those and comment); Title Case keeps small words (of,\n"
     "                        the, feat.) small inside, AC/DC, BBC and roman\n"
     "                        numerals in capitals, McDonald and O'Neill; prints\n"
     "                        path<TAB>field=value... of each file it changes and\n"
     "                        writes only those (one undo entry); --dry-run writes\n"
     "                        nothing\n"
+    "  replace [--field F,...] [--regex] [--match-case] [--whole-word] [--dry-run]\n"
+    "          FIND REPLACEMENT FILE...\n"
+    "                        replace FIND by REPLACEMENT in text fields (all of\n"
+    "                        them, or those --field names); --regex takes FIND as\n"
+    "                        a regular expression (\\1 or $1 in REPLACEMENT: what\n"
+    "                        a group matched); case is ignored unless --match-case;\n"
+    "                        --whole-word matches whole words only; prints and\n"
+    "                        writes as case does; a bad expression is a usage\n"
+    "                        error (exit 2) that says where it fails\n"
     "  normalize FILE...     tidy the album, artist, title and comment of each file\n"
     "                        (MP3, FLAC, Ogg, Opus, M4A): blanks trimmed and thinned,\n"
     "                        each word capitalised\n"
@@ -505,7 +514,7 @@ int Run(const CliArguments &args)
         {"normalize", Normalize}, {"rename", Rename}, {"report", Report}, {"show", Show},
         {"set", Set},             {"settings", Settings}, {"list", List}, {"undo", Undo},
         {"redo", Redo},           {"cover", Cover},       {"fromname", FromName},
-        {"case", Case}};
+        {"case", Case},           {"replace", Replace}};
     for (const auto &[name, command] : kCommands) {
         if (args.command == QLatin1String(name)) {
             g_commandName = args.command;
@@ -534,10 +543,11 @@ int main(int argc, char **argv)
                              QStringLiteral("format"), QStringLiteral("group"), QStringLiteral("o"),
                              QStringLiteral("filter"), QStringLiteral("cover"), QStringLiteral("album-artist"),
                              QStringLiteral("disc"), QStringLiteral("composer"), QStringLiteral("columns"),
-                             QStringLiteral("style"), QStringLiteral("fields")};
+                             QStringLiteral("style"), QStringLiteral("field")};
     const QStringList flags{QStringLiteral("help"), QStringLiteral("version"), QStringLiteral("h"), QStringLiteral("r"),
                             QStringLiteral("tags"), QStringLiteral("list"), QStringLiteral("no-cache"),
-                            QStringLiteral("dry-run")};
+                            QStringLiteral("dry-run"), QStringLiteral("regex"), QStringLiteral("match-case"),
+                            QStringLiteral("whole-word")};
     // Arguments are taken as the bytes they are, so a file name that is not UTF-8 still reaches its file.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -582,12 +592,17 @@ int main(int argc, char **argv)
         return UsageError(QStringLiteral("-o belongs to the report and cover commands"));
     if (args.command != QLatin1String("set") && args.values.contains(QStringLiteral("cover")))
         return UsageError(QStringLiteral("--cover belongs to the set command"));
-    if (args.command != QLatin1String("fromname") && args.command != QLatin1String("case") &&
-        args.switches.contains(QStringLiteral("dry-run")))
-        return UsageError(QStringLiteral("--dry-run belongs to the fromname and case commands"));
-    if (args.command != QLatin1String("case") &&
-        (args.values.contains(QStringLiteral("style")) || args.values.contains(QStringLiteral("fields"))))
-        return UsageError(QStringLiteral("--style and --fields belong to the case command"));
+    const bool batch = args.command == QLatin1String("case") || args.command == QLatin1String("replace");
+    if (args.command != QLatin1String("fromname") && !batch && args.switches.contains(QStringLiteral("dry-run")))
+        return UsageError(QStringLiteral("--dry-run belongs to the fromname, case and replace commands"));
+    if (args.command != QLatin1String("case") && args.values.contains(QStringLiteral("style")))
+        return UsageError(QStringLiteral("--style belongs to the case command"));
+    if (!batch && args.values.contains(QStringLiteral("field")))
+        return UsageError(QStringLiteral("--field belongs to the case and replace commands"));
+    for (const char *option : {"regex", "match-case", "whole-word"}) {
+        if (args.command != QLatin1String("replace") && args.switches.contains(QLatin1String(option)))
+            return UsageError(QStringLiteral("--%1 belongs to the replace command").arg(QLatin1String(option)));
+    }
     if (args.command != QLatin1String("set")) {
         for (const QString &option : kFieldOptions) {
             if (args.values.contains(option))

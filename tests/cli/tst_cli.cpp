@@ -41,6 +41,7 @@ private Q_SLOTS:
     void setThenShow();
     void moreFieldsAndColumns();
     void caseStylesWithUndo();
+    void replaceInTags();
     void badInputGivesClearErrors();
     void genresOfAnyText();
     void settingsInTableOrder();
@@ -154,7 +155,7 @@ void TestCli::caseStylesWithUndo()
     QCOMPARE(ReadFile(b), untouched);
     // Again: nothing to change, nothing written, no undo entry of its own.
     QCOMPARE(Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("title"), a}).out, QString());
-    r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("upper"), QStringLiteral("--fields"),
+    r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("upper"), QStringLiteral("--field"),
              QStringLiteral("comment"), a});
     QCOMPARE(r.out, a + QStringLiteral("\tcomment=KEEP ME\n"));
     // Two undos give the file back byte for byte.
@@ -163,11 +164,44 @@ void TestCli::caseStylesWithUndo()
     QCOMPARE(ReadFile(a), before);
     // Slips.
     QCOMPARE(Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("camel"), a}).status, 2);
-    r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("title"), QStringLiteral("--fields"),
+    r = Cli({QStringLiteral("case"), QStringLiteral("--style"), QStringLiteral("title"), QStringLiteral("--field"),
              QStringLiteral("year"), a});
     QCOMPARE(r.status, 2);
-    QVERIFY2(r.err.contains(QLatin1String("--fields takes")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("--field takes")), qPrintable(r.err));
     QCOMPARE(Cli({QStringLiteral("set"), QStringLiteral("--style"), QStringLiteral("title"), a}).status, 2);
+}
+
+void TestCli::replaceInTags()
+{
+    using namespace testmp3;
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.mp3")), b = dir.filePath(QStringLiteral("b.mp3"));
+    QVERIFY(WriteFile(a, Tag(Frame("TIT2", Latin1Body("Song ft Bo")) + Frame("TPE1", Latin1Body("Ann ft Bo"))) + Audio(2)));
+    QVERIFY(WriteFile(b, Tag(Frame("TIT2", Latin1Body("Other"))) + Audio(2)));
+    const QByteArray before = ReadFile(a), untouched = ReadFile(b);
+    const QString find = QStringLiteral("\\b(ft|feat)\\.?\\s");
+    Run r = Cli({QStringLiteral("replace"), QStringLiteral("--field"), QStringLiteral("title"), QStringLiteral("--regex"),
+                 find, QStringLiteral("feat. "), a, b});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, a + QStringLiteral("\ttitle=Song feat. Bo\n"));
+    TagFile tag;
+    QVERIFY(tag.Open(a));
+    QCOMPARE((QStringList{tag.title, tag.artist}), (QStringList{"Song feat. Bo", "Ann ft Bo"}));   // only the field asked for
+    QCOMPARE(ReadFile(b), untouched);   // a file without a match is not written
+    QCOMPARE(Cli({QStringLiteral("undo")}).status, 0);
+    QCOMPARE(ReadFile(a), before);
+    // Plain text, whole words, every field; a dry run writes nothing.
+    r = Cli({QStringLiteral("replace"), QStringLiteral("--whole-word"), QStringLiteral("--dry-run"), QStringLiteral("bo"),
+             QStringLiteral("Bea"), a});
+    QCOMPARE(r.out, a + QStringLiteral("\ttitle=Song ft Bea\tartist=Ann ft Bea\n"));
+    QCOMPARE(ReadFile(a), before);
+    // A bad expression: exit 2 and where it fails; too few operands likewise.
+    r = Cli({QStringLiteral("replace"), QStringLiteral("--regex"), QStringLiteral("(ft"), QStringLiteral("x"), a});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QLatin1String("at character")), qPrintable(r.err));
+    QCOMPARE(Cli({QStringLiteral("replace"), QStringLiteral("x"), a}).status, 2);
+    QCOMPARE(Cli({QStringLiteral("list"), QStringLiteral("--regex"), dir.path()}).status, 2);
+    QCOMPARE(ReadFile(a), before);
 }
 
 void TestCli::badInputGivesClearErrors()
